@@ -1,0 +1,31 @@
+#include "support/exception.h"
+
+template <class T>
+ExceptionTemplate<T>::ExceptionTemplate() : ExceptionTemplate(systemMessage(E_FAIL)) {}
+
+template <class T>
+ExceptionTemplate<T>::ExceptionTemplate(const String& message)
+    : text(message), owner(new OwningImplementation(message)) {}
+
+template class ExceptionTemplate<void>;
+
+Exception outOfMemoryException() {
+    return Exception(systemMessage(E_OUTOFMEMORY));
+}
+
+Exception lastErrorException(const String& context) {
+    // First, before building anything can disturb it.
+    DWORD code = lastError();
+    return systemErrorException(context, code);
+}
+
+Exception systemErrorException(const String& context, DWORD code) {
+    String message = systemMessage(code);
+    if (context.empty())
+        return Exception(message);
+    return Exception(context + " : " + message);
+}
+
+// Made during static initialisation, so the unspecified-failure text is fetched at start-up.
+Exception pendingException;
+bool exceptionPending = false;
