@@ -42,10 +42,13 @@ public:
             return result;
         for (;;) {
             String component = readComponent();
-            if (component == ".")
+            if (component == ".") {
                 component = String();
-            else if (component == "..")
-                result.components.push_back(component), component = String();
+            } else if (component == "..") {
+                // Kept in order: resolved against the start when the objects are made.
+                result.components.push_back(component);
+                component = String();
+            }
             if (windows && !component.empty()) {
                 Byte lastByte = component[component.length() - 1];
                 if (lastByte == '.' || lastByte == ' ')

@@ -4,6 +4,7 @@
 #include "support/handle.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -370,6 +372,139 @@ TEST_F(PngTest, SaveReplacesAnExistingFile) {
     PNGFileFormat<RGB>().save(picture, fileAt(pathOf("old.png")));
     EXPECT_LT(std::filesystem::file_size(pathOf("old.png")), 1000u);
     EXPECT_TRUE(samePixels(loadRGB(pathOf("old.png")), picture));
+}
+
+// Writes a PNG of one row in any layout, straight through libpng. Returns false on failure.
+bool writeRawPng(const std::string& path, int width, int colourType, int bitDepth,
+                 std::vector<Byte> row, const std::vector<png_color>& palette,
+                 const std::vector<Byte>& paletteAlpha, const png_color_16* transparentColour) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, 1, bitDepth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!paletteAlpha.empty())
+        png_set_tRNS(png, info, paletteAlpha.data(), static_cast<int>(paletteAlpha.size()),
+                     nullptr);
+    if (transparentColour != nullptr)
+        png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(transparentColour));
+    png_write_info(png, info);
+    png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return true;
+}
+
+TEST_F(PngTest, EveryLayoutLoadsAsRgbOverBlack) {
+    png_color_16 transparentRGB = {0, 10, 20, 30, 0};
+    png_color_16 transparentGrey = {0, 0, 0, 0, 7};
+    struct Case {
+        const char* what;
+        int colourType;
+        int bitDepth;
+        std::vector<Byte> row;
+        std::vector<RGB> expected;
+        std::vector<png_color> palette = {};
+        std::vector<Byte> paletteAlpha = {};
+        const png_color_16* transparent = nullptr;
+    } cases[] = {
+        {"grey 8",
+         PNG_COLOR_TYPE_GRAY,
+         8,
+         {0, 77, 255},
+         {{0, 0, 0}, {77, 77, 77}, {255, 255, 255}}},
+        {"grey 1", PNG_COLOR_TYPE_GRAY, 1, {0xA0}, {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}}},
+        {"grey 16",
+         PNG_COLOR_TYPE_GRAY,
+         16,
+         {0x12, 0x34, 0xFF, 0xFF},
+         {{0x12, 0x12, 0x12}, {255, 255, 255}}},
+        // Composited over black: value * alpha / 255, rounded.
+        {"grey + alpha 8",
+         PNG_COLOR_TYPE_GRAY_ALPHA,
+         8,
+         {200, 255, 200, 128, 200, 0},
+         {{200, 200, 200}, {100, 100, 100}, {0, 0, 0}}},
+        {"grey + alpha 16",
+         PNG_COLOR_TYPE_GRAY_ALPHA,
+         16,
+         {0xC8, 0, 0x80, 0, 0xC8, 0, 0, 0},
+         {{100, 100, 100}, {0, 0, 0}}},
+        {"rgba 8",
+         PNG_COLOR_TYPE_RGBA,
+         8,
+         {10, 20, 30, 255, 255, 128, 0, 51, 9, 9, 9, 0},
+         {{10, 20, 30}, {51, 26, 0}, {0, 0, 0}}},
+        {"rgba 16",
+         PNG_COLOR_TYPE_RGBA,
+         16,
+         {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0, 0},
+         {{255, 128, 0}, {0, 0, 0}}},
+        {"rgb 16",
+         PNG_COLOR_TYPE_RGB,
+         16,
+         {0x12, 0xFF, 0x34, 0x00, 0x56, 0x80},
+         {{0x12, 0x34, 0x56}}},
+        {"rgb with transparent colour",
+         PNG_COLOR_TYPE_RGB,
+         8,
+         {10, 20, 30, 10, 20, 31},
+         {{0, 0, 0}, {10, 20, 31}},
+         {},
+         {},
+         &transparentRGB},
+        {"grey with transparent value",
+         PNG_COLOR_TYPE_GRAY,
+         8,
+         {7, 8},
+         {{0, 0, 0}, {8, 8, 8}},
+         {},
+         {},
+         &transparentGrey},
+        {"palette 8",
+         PNG_COLOR_TYPE_PALETTE,
+         8,
+         {1, 0},
+         {{4, 5, 6}, {1, 2, 3}},
+         {{1, 2, 3}, {4, 5, 6}}},
+        {"palette 2 with transparency",
+         PNG_COLOR_TYPE_PALETTE,
+         2,
+         {0x1B},
+         {{100, 50, 25}, {200, 150, 100}, {0, 0, 0}, {40, 40, 40}},
+         {{200, 100, 50}, {200, 150, 100}, {77, 77, 77}, {40, 40, 40}},
+         {128, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = pathOf("layout.png");
+        int width = static_cast<int>(c.expected.size());
+        ASSERT_TRUE(writeRawPng(path, width, c.colourType, c.bitDepth, c.row, c.palette,
+                                c.paletteAlpha, c.transparent));
+        Bitmap<RGB> picture = loadRGB(path);
+        ASSERT_EQ(picture.width(), width);
+        ASSERT_EQ(picture.height(), 1);
+        for (int x = 0; x < width; ++x) {
+            const RGB& p = picture.row(0)[x];
+            const RGB& e = c.expected[x];
+            EXPECT_EQ(p, e) << "pixel " << x << ": " << int(p.x) << "," << int(p.y) << ","
+                            << int(p.z);
+        }
+        Bitmap<DWORD> words = PNGFileFormat<DWORD>().load(fileAt(path));
+        const RGB& e = c.expected[0];
+        EXPECT_EQ(words.row(0)[0], DWORD(e.x) << 16 | DWORD(e.y) << 8 | e.z);
+    }
 }
 
 } // namespace

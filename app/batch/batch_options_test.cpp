@@ -1,0 +1,207 @@
+#include "app/batch/batch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::vector<String> split(const std::string& line) {
+    std::vector<String> arguments;
+    size_t start = 0;
+    while (start < line.size()) {
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        arguments.push_back(String(line.substr(start, end - start)));
+        start = end + 1;
+    }
+    return arguments;
+}
+
+BatchOptions parse(const std::string& line) {
+    return parseBatchOptions(split(line));
+}
+
+// The message of the usage error the line raises, or "" when it parses.
+std::string usageError(const std::string& line) {
+    try {
+        parse(line);
+    } catch (const UsageError& error) {
+        return error.message().toStdString();
+    }
+    return "";
+}
+
+TEST(BatchOptions, DefaultsAreTheMainWindowsDefaults) {
+    BatchOptions options = parse("pic.png");
+    EXPECT_EQ(options.action, BatchOptions::Action::convert);
+    EXPECT_EQ(options.input.toStdString(), "pic.png");
+    EXPECT_TRUE(options.output.empty());
+    EXPECT_EQ(options.rom.toStdString(), "5788005.u33");
+    EXPECT_EQ(options.mode, 2);
+    EXPECT_EQ(options.palette, 3);
+    EXPECT_EQ(options.background, 15);
+    EXPECT_EQ(options.characterHeight, 1);
+    EXPECT_EQ(options.match, BatchOptions::Match::automatic);
+    EXPECT_EQ(options.horizontalDiffusion, 256);
+    EXPECT_EQ(options.verticalDiffusion, 256);
+    EXPECT_FALSE(options.newCGA || options.fixPrimaries || options.autoBrightness ||
+                 options.autoSaturation || options.fixBlackWhite || options.noClipping ||
+                 options.json || options.quiet);
+    EXPECT_EQ(options.hue, 0);
+    EXPECT_EQ(options.saturation, 1);
+    EXPECT_EQ(options.contrast, 1);
+    EXPECT_EQ(options.brightness, 0);
+}
+
+TEST(BatchOptions, ChoicesByNameAndByIndex) {
+    struct Case {
+        const char* line;
+        int mode, palette, background, characterHeight;
+    } cases[] = {
+        {"--mode text40 p", 0, 3, 15, 1},
+        {"--mode text80 p", 1, 3, 15, 1},
+        {"--mode 1bpp p", 2, 3, 15, 1},
+        {"--mode 2bpp p", 3, 3, 15, 1},
+        {"--mode auto p", 4, 3, 15, 1},
+        {"--mode 0 p", 0, 3, 15, 1},
+        {"--mode=4 p", 4, 3, 15, 1},
+        {"--palette 2/4/6 p", 2, 0, 15, 1},
+        {"--palette 10/12/14 p", 2, 1, 15, 1},
+        {"--palette 3/5/7 p", 2, 2, 15, 1},
+        {"--palette 11/13/15 p", 2, 3, 15, 1},
+        {"--palette 1 p", 2, 1, 15, 1},
+        {"--background 0 p", 2, 3, 0, 1},
+        {"--background auto p", 2, 3, 16, 1},
+        {"--char-height doubled p", 2, 3, 15, 0},
+        {"--char-height 8 p", 2, 3, 15, 8},
+        {"p --char-height=2", 2, 3, 15, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        BatchOptions options = parse(c.line);
+        EXPECT_EQ(options.mode, c.mode);
+        EXPECT_EQ(options.palette, c.palette);
+        EXPECT_EQ(options.background, c.background);
+        EXPECT_EQ(options.characterHeight, c.characterHeight);
+        EXPECT_EQ(options.input.toStdString(), "p");
+    }
+}
+
+TEST(BatchOptions, NumbersAndFlags) {
+    BatchOptions options =
+        parse("--hue -30.5 --saturation 4 --contrast=0 --brightness -2 --horizontal-diffusion 0.5 "
+              "--vertical-diffusion 1.999 --new-cga --fix-primaries --auto-brightness "
+              "--auto-saturation --no-clipping --json -q --match off -o out/base --rom my.rom "
+              "in.png");
+    EXPECT_EQ(options.hue, -30.5);
+    EXPECT_EQ(options.saturation, 4);
+    EXPECT_EQ(options.contrast, 0);
+    EXPECT_EQ(options.brightness, -2);
+    EXPECT_EQ(options.horizontalDiffusion, 128);
+    EXPECT_EQ(options.verticalDiffusion, 511); // 1.999 x 256 = 511.744, truncated
+    EXPECT_TRUE(options.newCGA && options.fixPrimaries && options.autoBrightness &&
+                options.autoSaturation && options.noClipping && options.json && options.quiet);
+    EXPECT_FALSE(options.fixBlackWhite);
+    EXPECT_EQ(options.match, BatchOptions::Match::off);
+    EXPECT_EQ(options.output.toStdString(), "out/base");
+    EXPECT_EQ(options.rom.toStdString(), "my.rom");
+    EXPECT_EQ(options.input.toStdString(), "in.png");
+
+    EXPECT_EQ(parse("--match on p").match, BatchOptions::Match::on);
+    EXPECT_EQ(parse("--match auto p").match, BatchOptions::Match::automatic);
+    EXPECT_EQ(parse("-oshort p").output.toStdString(), "short");
+    EXPECT_EQ(parse("--horizontal-diffusion 2 p").horizontalDiffusion, 512);
+    // After "--" a name starting with '-' is the input.
+    EXPECT_EQ(parse("-- -odd.png").input.toStdString(), "-odd.png");
+    // A lone "-" is a file name, not an option.
+    EXPECT_EQ(parse("-").input.toStdString(), "-");
+}
+
+TEST(BatchOptions, HelpAndVersionWinOverTheRest) {
+    EXPECT_EQ(parse("-h").action, BatchOptions::Action::help);
+    EXPECT_EQ(parse("--help --mode bogus").action, BatchOptions::Action::help);
+    EXPECT_EQ(parse("--version").action, BatchOptions::Action::version);
+    // An error before them still counts.
+    EXPECT_NE(usageError("--mode bogus --help"), "");
+}
+
+TEST(BatchOptions, UsageErrorsNameTheOption) {
+    struct Case {
+        const char* line;
+        const char* named; // must appear in the message
+    } cases[] = {
+        {"--mode text20 p", "--mode"},
+        {"--mode 5 p", "--mode"},
+        {"--mode -1 p", "--mode"},
+        {"--palette 4 p", "--palette"},
+        {"--palette 2/4 p", "--palette"},
+        {"--background 16 p", "--background"},
+        {"--background -1 p", "--background"},
+        {"--background 1x p", "--background"},
+        {"--char-height 0 p", "--char-height"},
+        {"--char-height 9 p", "--char-height"},
+        {"--match maybe p", "--match"},
+        {"--horizontal-diffusion 2.01 p", "--horizontal-diffusion"},
+        {"--vertical-diffusion -0.1 p", "--vertical-diffusion"},
+        {"--vertical-diffusion nan p", "--vertical-diffusion"},
+        {"--hue 181 p", "--hue"},
+        {"--hue inf p", "--hue"},
+        {"--saturation 4.5 p", "--saturation"},
+        {"--contrast -1 p", "--contrast"},
+        {"--brightness 2.5 p", "--brightness"},
+        {"--brightness 1,5 p", "--brightness"},
+        {"--brightness= p", "--brightness"},
+        {"p --mode", "--mode"},
+        {"p -o", "-o"},
+        {"--rom= p", "--rom"},
+        {"--json=yes p", "--json"},
+        {"-qq p", "-q"},
+        {"--bogus p", "--bogus"},
+        {"-x p", "-x"},
+        {"--fix-black-white --no-clipping p", "--no-clipping"},
+        {"a.png b.png", "b.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string message = usageError(c.line);
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    }
+    EXPECT_EQ(usageError(""), "no input file given");
+    EXPECT_EQ(usageError("--json"), "no input file given");
+}
+
+TEST(BatchOptions, UsageListsEveryOption) {
+    std::string usage = batchUsage(String("torvane-batch")).toStdString();
+    EXPECT_EQ(usage.rfind("Usage: torvane-batch [options] INPUT.png\n", 0), 0u);
+    for (const char* option : {"--output",
+                               "--rom",
+                               "--mode",
+                               "--palette",
+                               "--background",
+                               "--char-height",
+                               "--match",
+                               "--horizontal-diffusion",
+                               "--vertical-diffusion",
+                               "--new-cga",
+                               "--fix-primaries",
+                               "--hue",
+                               "--saturation",
+                               "--contrast",
+                               "--brightness",
+                               "--auto-brightness",
+                               "--auto-saturation",
+                               "--fix-black-white",
+                               "--no-clipping",
+                               "--json",
+                               "--quiet",
+                               "--help",
+                               "--version"}) {
+        SCOPED_TRACE(option);
+        EXPECT_NE(usage.find(option), std::string::npos);
+    }
+    EXPECT_EQ(batchVersion().toStdString().rfind("torvane-batch ", 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// torvane-batch: the conversion of the interactive program, run to completion from the command
+// line. Exit status 0 on success, 1 when the conversion fails (the reason on standard error),
+// 2 for a command line that cannot be run.
+#include "app/batch/batch_conversion.h"
+#include "app/batch/batch_options.h"
+#include "app/batch/progress_bar.h"
+#include "app/batch/standard_error_terminal.h"
+#include "support/exception.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int success = 0;
+constexpr int conversionFailed = 1;
+constexpr int usageFailed = 2;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "torvane-batch: %s\n", message.c_str());
+    return conversionFailed;
+}
+
+// Everything that went to standard output must have arrived: a full disk or a closed pipe
+// is a failure too.
+int flushStandardOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        if (status == success)
+            return fail("writing standard output failed");
+    }
+    return status;
+}
+
+int run(int argc, char** argv) {
+    String programName(std::string(argc > 0 ? argv[0] : "torvane-batch"));
+    std::vector<String> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(String(std::string(argv[i])));
+
+    BatchOptions options;
+    try {
+        options = parseBatchOptions(arguments);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "torvane-batch: %s\nTry '%s --help' for the options.\n",
+                     error.message().toStdString().c_str(), programName.toStdString().c_str());
+        return usageFailed;
+    }
+    if (options.action == BatchOptions::Action::help) {
+        std::fputs(batchUsage(programName).toStdString().c_str(), stdout);
+        return flushStandardOutput(success);
+    }
+    if (options.action == BatchOptions::Action::version) {
+        std::printf("%s\n", batchVersion().toStdString().c_str());
+        return flushStandardOutput(success);
+    }
+
+    ProgressBar progress(stderr, !options.quiet && standardErrorIsTerminal());
+    try {
+        BatchResult result = runBatchConversion(options, progress);
+        if (options.json)
+            std::fputs(batchResultJSON(options, result).c_str(), stdout);
+        else if (!options.quiet) {
+            for (const String& name : result.outputs)
+                std::printf("Wrote %s\n", name.toStdString().c_str());
+        }
+    } catch (const Exception& error) {
+        progress.finish();
+        return fail(error.message().toStdString());
+    } catch (const std::bad_alloc&) {
+        progress.finish();
+        return fail(outOfMemoryException().message().toStdString());
+    } catch (const std::exception& error) {
+        progress.finish();
+        return fail(error.what());
+    }
+    return flushStandardOutput(success);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        // Even reporting failed (out of memory while formatting, say): still not a success.
+        return conversionFailed;
+    }
+}

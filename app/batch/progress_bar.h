@@ -1,0 +1,28 @@
+// The progress of a match as one line that redraws itself on a terminal.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class ProgressBar {
+public:
+    // Draws on stream only when enabled (the caller checks that it is a terminal).
+    ProgressBar(std::FILE* stream, bool enabled) : stream(stream), enabled(enabled) {}
+
+    // Redraws the line, at most every tenth of a second unless done == total.
+    void show(int done, int total, double elapsedSeconds);
+    // Leaves the last line standing and moves to the next.
+    void finish();
+
+    // "[#####.....]  50/100 rows  0:03 elapsed  0:03 left": bar of barWidth characters; the
+    // estimate assumes the rest goes at the pace so far, and shows "-:--" before any progress.
+    static std::string line(int done, int total, double elapsedSeconds, int barWidth = 30);
+    // m:ss, or h:mm:ss from an hour on.
+    static std::string duration(double seconds);
+
+private:
+    std::FILE* stream;
+    bool enabled;
+    bool shown = false;
+    double lastDrawn = -1;
+};

@@ -1,0 +1,4 @@
+// Whether standard error goes to a terminal, where a progress bar that redraws itself belongs.
+#pragma once
+
+bool standardErrorIsTerminal();

@@ -1,0 +1,367 @@
+// End-to-end runs of the torvane-batch executable on the bundled samples, each in a fresh
+// folder with its own copy of the pictures and the stand-in character ROM.
+#include "support/bitmap.h"
+#include "support/file_system_object.h"
+#include "support/png_file_format.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1; // exit code, or -1 when the process did not exit normally
+    std::string output;
+    std::string error;
+};
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TorvaneBatch : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        folder = fs::temp_directory_path() /
+                 ("torvane-batch-test-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(folder);
+        fs::copy_file(TORVANE_TEST_ROM, folder / "5788005.u33");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // Runs torvane-batch with the arguments (shell words) in the test's folder.
+    Outcome run(const std::string& arguments) const {
+        std::string command = "cd '" + folder.string() + "' && '" TORVANE_BATCH "' " + arguments +
+                              " >stdout.txt 2>stderr.txt";
+        int result = std::system(command.c_str());
+        Outcome r;
+        r.status = result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        r.output = readText(folder / "stdout.txt");
+        r.error = readText(folder / "stderr.txt");
+        fs::remove(folder / "stdout.txt");
+        fs::remove(folder / "stderr.txt");
+        return r;
+    }
+
+    // Copies a sample into the folder, whole or as the crop of width x height at its top left.
+    void addSample(const char* sample, const std::string& name, int width = 0, int height = 0) {
+        fs::path source = fs::path(TORVANE_SAMPLES) / sample;
+        fs::create_directories((folder / name).parent_path());
+        if (width == 0) {
+            fs::copy_file(source, folder / name);
+            return;
+        }
+        PNGFileFormat<Vector3<Byte>> png;
+        Bitmap<Vector3<Byte>> picture = png.load(FileSystemObject(String(source.string())));
+        png.save(picture.subBitmap(0, 0, width, height),
+                 FileSystemObject(String((folder / name).string())));
+    }
+
+    bool exists(const std::string& name) const { return fs::exists(folder / name); }
+    std::uintmax_t size(const std::string& name) const { return fs::file_size(folder / name); }
+
+    // The files of base written for a normalised picture of w x h samples converted with mode
+    // (0 to 4), character height and background (16 auto), checked against the data layouts.
+    void expectOutputs(const std::string& base, int w, int h, int mode, int characterHeight,
+                       int background, bool matched) const {
+        SCOPED_TRACE(base);
+        Bitmap<Vector3<Byte>> decoded = PNGFileFormat<Vector3<Byte>>().load(
+            FileSystemObject(String((folder / (base + "_out.png")).string())));
+        // Colour plane W = w + 14 columns: the picture is (W - 7) x 2H, the signal (W - 1) x H.
+        EXPECT_EQ(decoded.width(), w + 7);
+        EXPECT_EQ(decoded.height(), 2 * h);
+        EXPECT_EQ(size(base + "_out.png.ntsc"), static_cast<std::uintmax_t>((w + 13) * h));
+        EXPECT_EQ(size(base + "_out.rgbi"), static_cast<std::uintmax_t>(w * h));
+        bool text = mode != 2 && mode != 3;
+        int lines = !text ? 1 : characterHeight != 0 ? characterHeight : 2;
+        int step = mode == 1 ? 8 : 16;
+        std::uintmax_t words = matched ? static_cast<std::uintmax_t>((w / step) * (h / lines)) : 0;
+        EXPECT_EQ(size(base + "_out.dat"), 2 * words);
+        bool several = matched && (mode == 4 || (background == 16 && (mode == 2 || mode == 3)));
+        EXPECT_EQ(exists(base + "_out.palettes"), several);
+        if (several) {
+            EXPECT_EQ(size(base + "_out.palettes"),
+                      static_cast<std::uintmax_t>(mode == 4 ? 2 * h : h));
+        }
+    }
+
+    fs::path folder;
+};
+
+// A value of the JSON object (one member per line), as text; "" when absent.
+std::string jsonValue(const std::string& json, const std::string& name) {
+    std::string key = "\"" + name + "\": ";
+    size_t at = json.find(key);
+    if (at == std::string::npos)
+        return "";
+    at += key.size();
+    std::string value = json.substr(at, json.find('\n', at) - at);
+    if (!value.empty() && value.back() == ',')
+        value.pop_back();
+    return value;
+}
+
+TEST_F(TorvaneBatch, EveryModeCardAndHeightGivesWellFormedOutputs) {
+    // A 96 x 16 crop is doubled to 192 x 16 samples: a few row groups, quick in every mode.
+    addSample("chelsea_320x200.png", "crop.png", 96, 16);
+    struct Case {
+        const char* options;
+        int mode, characterHeight, background;
+    } cases[] = {
+        {"--mode text40", 0, 1, 15},
+        {"--mode text80", 1, 1, 15},
+        {"--mode 1bpp", 2, 1, 15},
+        {"--mode 2bpp", 3, 1, 15},
+        {"--mode auto", 4, 1, 15},
+        {"--mode 1bpp --background auto", 2, 1, 16},
+        {"--mode 2bpp --background auto --palette 0", 3, 1, 16},
+        {"--mode text40 --char-height doubled", 0, 0, 15},
+        {"--mode text40 --char-height 2", 0, 2, 15},
+        {"--mode text40 --char-height 3", 0, 3, 15}, // 16 lines: the last one stays unmatched
+        {"--mode text80 --char-height 8 --background 1", 1, 8, 1},
+        {"--mode auto --char-height 8", 4, 8, 15},
+        {"--mode 2bpp --new-cga", 3, 1, 15},
+        {"--mode text40 --new-cga --fix-primaries --hue 20 --no-clipping", 0, 1, 15},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string base = "out" + std::to_string(n++);
+        Outcome r = run(std::string(c.options) + " --match on --json -o " + base + " crop.png");
+        ASSERT_EQ(r.status, 0) << r.error;
+        EXPECT_EQ(r.error, "");
+        expectOutputs(base, 192, 16, c.mode, c.characterHeight, c.background, true);
+        EXPECT_EQ(jsonValue(r.output, "width"), "192");
+        EXPECT_EQ(jsonValue(r.output, "height"), "16");
+        EXPECT_EQ(jsonValue(r.output, "matched"), "true");
+        int lines = c.mode == 2 || c.mode == 3 ? 1 : c.characterHeight != 0 ? c.characterHeight : 2;
+        int groups = 16 / lines;
+        int options = c.mode == 4 ? 81 : c.background == 16 ? (c.mode == 2 ? 16 : 64) : 1;
+        // Each row group takes one step per option tried, plus one that settles it when several
+        // were tried.
+        int steps = groups * (options > 1 ? options + 1 : 1);
+        EXPECT_EQ(jsonValue(r.output, "steps"), std::to_string(steps));
+        EXPECT_EQ(jsonValue(r.output, "rowsSettled"), std::to_string(groups * lines));
+    }
+}
+
+TEST_F(TorvaneBatch, FullSampleWithTheDefaults) {
+    // 320 x 200 becomes 640 x 200; the picture's colours are far from the RGBI set, so the
+    // default Auto decision matches, in 1bpp with foreground 15.
+    addSample("chelsea_320x200.png", "chelsea.png");
+    Outcome r = run("chelsea.png");
+    ASSERT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.output, "Wrote chelsea_out.png\nWrote chelsea_out.png.ntsc\nWrote chelsea_out.dat\n"
+                        "Wrote chelsea_out.rgbi\n");
+    EXPECT_EQ(r.error, ""); // no progress bar when standard error is not a terminal
+    expectOutputs("chelsea", 640, 200, 2, 1, 15, true);
+    EXPECT_EQ(size("chelsea_out.dat"), 16000u);
+    EXPECT_EQ(size("chelsea_out.rgbi"), 128000u);
+}
+
+TEST_F(TorvaneBatch, FullSampleAutoBackgroundWithJSON) {
+    addSample("reef_320x200.png", "reef.png");
+    Outcome r =
+        run("--mode 2bpp --background auto --auto-brightness --auto-saturation --json reef.png");
+    ASSERT_EQ(r.status, 0) << r.error;
+    expectOutputs("reef", 640, 200, 3, 1, 16, true);
+    EXPECT_EQ(jsonValue(r.output, "steps"), std::to_string(200 * 65));
+    for (const char* name : {"whiteLevel", "blackLevel", "mostSaturated", "hue", "saturation",
+                             "contrast", "brightness", "meanCIEDE2000", "psnr"}) {
+        SCOPED_TRACE(name);
+        std::string value = jsonValue(r.output, name);
+        char* end = nullptr;
+        std::strtod(value.c_str(), &end);
+        EXPECT_TRUE(!value.empty() && *end == '\0') << value;
+    }
+    // Auto brightness centres black and white on 128.
+    double white = std::strtod(jsonValue(r.output, "whiteLevel").c_str(), nullptr);
+    double black = std::strtod(jsonValue(r.output, "blackLevel").c_str(), nullptr);
+    EXPECT_NEAR(white + black, 256, 1e-6);
+    double psnr = std::strtod(jsonValue(r.output, "psnr").c_str(), nullptr);
+    EXPECT_GT(psnr, 5);
+    EXPECT_LT(psnr, 60);
+    EXPECT_EQ(jsonValue(r.output, "outputs"),
+              "[\"reef_out.png\", \"reef_out.png.ntsc\", \"reef_out.dat\", \"reef_out.rgbi\", "
+              "\"reef_out.palettes\"]");
+}
+
+TEST_F(TorvaneBatch, MatchOffQuantisesAndRGBIPictureNeedsNoMatch) {
+    addSample("chelsea_320x200.png", "crop.png", 64, 8);
+    Outcome off = run("--match off --json crop.png");
+    ASSERT_EQ(off.status, 0) << off.error;
+    EXPECT_EQ(jsonValue(off.output, "matched"), "false");
+    EXPECT_EQ(jsonValue(off.output, "steps"), "0");
+    expectOutputs("crop", 128, 8, 2, 1, 15, false);
+
+    // A picture drawn in the 16 RGBI colours: Auto decides not to match.
+    addSample("safelanding_rgbi16_320x200.png", "rgbi.png", 64, 8);
+    Outcome automatic = run("--json rgbi.png");
+    ASSERT_EQ(automatic.status, 0) << automatic.error;
+    EXPECT_EQ(jsonValue(automatic.output, "matched"), "false");
+    expectOutputs("rgbi", 128, 8, 2, 1, 15, false);
+}
+
+TEST_F(TorvaneBatch, FewerScanlinesThanARowGroupMatchNothing) {
+    addSample("chelsea_320x200.png", "low.png", 32, 4);
+    Outcome r = run("--json --match on --mode text40 --char-height 8 low.png");
+    ASSERT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(jsonValue(r.output, "matched"), "true");
+    EXPECT_EQ(jsonValue(r.output, "steps"), "0");
+    expectOutputs("low", 64, 4, 0, 8, 15, true); // an empty video memory file
+    EXPECT_EQ(size("low_out.dat"), 0u);
+}
+
+TEST_F(TorvaneBatch, BaseNames) {
+    addSample("chelsea_320x200.png", "pic", 32, 4);
+    addSample("chelsea_320x200.png", "dir.b/pic", 32, 4);
+    addSample("chelsea_320x200.png", "dir.b/pic.png", 32, 4);
+    fs::create_directories(folder / "elsewhere");
+    struct Case {
+        const char* arguments;
+        const char* base;
+    } cases[] = {
+        {"pic", "pic"},
+        {"dir.b/pic", "dir.b/pic"},
+        {"dir.b/pic.png", "dir.b/pic"},
+        {"-o elsewhere/named dir.b/pic.png", "elsewhere/named"},
+        {"--output=x.y dir.b/pic", "x.y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Outcome r = run(std::string("-q --match on ") + c.arguments);
+        ASSERT_EQ(r.status, 0) << r.error;
+        EXPECT_EQ(r.output, "");
+        expectOutputs(c.base, 64, 4, 2, 1, 15, true);
+    }
+    EXPECT_FALSE(exists("dir_out.png"));
+}
+
+TEST_F(TorvaneBatch, UsageErrorsExitTwoAndWriteNothing) {
+    addSample("chelsea_320x200.png", "pic.png", 32, 4);
+    struct Case {
+        const char* arguments;
+        const char* named;
+    } cases[] = {
+        {"", "no input file"},
+        {"--mode 7 pic.png", "--mode"},
+        {"--palette 2/4/8 pic.png", "--palette"},
+        {"--background 99 pic.png", "--background"},
+        {"--char-height 9 pic.png", "--char-height"},
+        {"--match yes pic.png", "--match"},
+        {"--horizontal-diffusion 3 pic.png", "--horizontal-diffusion"},
+        {"--hue x pic.png", "--hue"},
+        {"--fix-black-white --no-clipping pic.png", "exclude"},
+        {"--frobnicate pic.png", "--frobnicate"},
+        {"pic.png pic.png", "pic.png"},
+        {"pic.png --contrast", "--contrast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.output, "");
+        EXPECT_NE(r.error.find(c.named), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("--help"), std::string::npos) << r.error;
+        EXPECT_FALSE(exists("pic_out.png"));
+    }
+}
+
+TEST_F(TorvaneBatch, HelpAndVersion) {
+    Outcome help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("[options] INPUT.png"), std::string::npos);
+    EXPECT_EQ(help.error, "");
+    Outcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("torvane-batch ", 0), 0u);
+}
+
+TEST_F(TorvaneBatch, FailuresExitOneWithTheMessage) {
+    Outcome missing = run("absent.png");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.error.find("absent.png"), std::string::npos) << missing.error;
+    EXPECT_EQ(missing.output, "");
+    EXPECT_FALSE(exists("absent_out.png"));
+
+    std::ofstream(folder / "notpng.png") << "this is not a picture";
+    Outcome notPNG = run("notpng.png");
+    EXPECT_EQ(notPNG.status, 1);
+    EXPECT_NE(notPNG.error.find("notpng.png"), std::string::npos) << notPNG.error;
+
+    addSample("chelsea_320x200.png", "pic.png", 32, 4);
+    // The text modes need the ROM; the graphics modes do not.
+    Outcome noROM = run("--match on --mode text40 --rom missing.u33 pic.png");
+    EXPECT_EQ(noROM.status, 1);
+    EXPECT_NE(noROM.error.find("missing.u33"), std::string::npos) << noROM.error;
+    EXPECT_FALSE(exists("pic_out.png"));
+    Outcome graphics = run("-q --match on --mode 2bpp --rom missing.u33 pic.png");
+    EXPECT_EQ(graphics.status, 0) << graphics.error;
+
+    std::ofstream(folder / "short.u33") << "too short for a character ROM";
+    Outcome shortROM = run("--match on --mode text80 --rom short.u33 pic.png");
+    EXPECT_EQ(shortROM.status, 1);
+    EXPECT_NE(shortROM.error.find("short.u33"), std::string::npos) << shortROM.error;
+
+    // An output that cannot be created.
+    Outcome unwritable = run("--match on -o no/such/folder/x pic.png");
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.error.find("no/such/folder/x_out.png"), std::string::npos)
+        << unwritable.error;
+
+    // Files are written in order and the first failure stops the rest: with the video memory
+    // file blocked by a folder, the picture and signal are there and the colours are not.
+    fs::create_directories(folder / "blocked_out.dat");
+    Outcome blocked = run("--match on -o blocked pic.png");
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_NE(blocked.error.find("blocked_out.dat"), std::string::npos) << blocked.error;
+    EXPECT_TRUE(exists("blocked_out.png"));
+    EXPECT_TRUE(exists("blocked_out.png.ntsc"));
+    EXPECT_FALSE(exists("blocked_out.rgbi"));
+
+    // Results that cannot reach standard output are a failure too.
+    if (fs::exists("/dev/full")) {
+        int result = std::system(("cd '" + folder.string() +
+                                  "' && '" TORVANE_BATCH "' --json pic.png >/dev/full 2>/dev/null")
+                                     .c_str());
+        EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == 1);
+    }
+}
+
+TEST_F(TorvaneBatch, ProgressBarOnlyOnATerminal) {
+    addSample("chelsea_320x200.png", "pic.png", 64, 16);
+    if (std::system("script --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script(1) is needed to give the program a terminal";
+    // script(1) gives the program a terminal; its standard output goes to a file, so only the
+    // bar reaches the terminal's transcript.
+    std::string command = "cd '" + folder.string() +
+                          "' && script -qec \"'" TORVANE_BATCH
+                          "' --match on pic.png >stdout.txt\" transcript.txt >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string transcript = readText(folder / "transcript.txt");
+    EXPECT_NE(transcript.find("16/16 rows"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("elapsed"), std::string::npos);
+    EXPECT_EQ(readText(folder / "stdout.txt").find("rows"), std::string::npos);
+
+    Outcome quiet = run("-q --match on pic.png");
+    EXPECT_EQ(quiet.error, "");
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// The conversion from one PNG picture to the CGA data, without any window: the steps both front
+// ends take around their own loop. The interactive program runs the match from its message
+// loop's idle time; torvane-batch runs it to completion. Neither owns anything here: the table,
+// the decoder, the matcher, the signal and the statistics belong to the front end, which keeps
+// them alive for the whole run.
+//
+// The order of a whole run:
+//   setUpTelevision(table, decoder);
+//   picture = loadPicture(inputName);
+//   startConversion(matcher, table, decoder, observer, picture, RomLoading::always);
+//   ... the front end's loop: matcher.step() until it returns false, or the window closes ...
+//   writeOutputs(outputBaseName(inputName), signal, matcher);
+#pragma once
+
+#include "support/bitmap.h"
+#include "support/string.h"
+#include "support/types.h"
+#include "support/vector3.h"
+
+#include <vector>
+
+class CGAMatcher;
+class ColourStatistics;
+class CompositeSignal;
+class CompositeTable;
+class MatchObserver;
+class NTSCDecoder;
+
+// Builds the table for the card that table.newCGA names and derives the decoder's gains from
+// its current settings and the table's colour burst. The interactive program starts from the
+// defaults (early card, a default-constructed decoder); torvane-batch sets them from its
+// options first.
+void setUpTelevision(CompositeTable& table, NTSCDecoder& decoder);
+
+// The PNG file of that name (relative names are taken relative to the current directory),
+// normalised (see normalisePicture). Throws the file's or the PNG reader's Exception.
+Bitmap<Vector3<Byte>> loadPicture(const String& fileName);
+
+// When startConversion reads the character ROM: always (the interactive program, whose user may
+// switch to a text mode at any time, so a missing ROM is reported before any window shows), or
+// only when the mode set now uses it (torvane-batch: graphics modes work without a ROM).
+enum class RomLoading { always, whenModeNeedsIt };
+
+// Gives the matcher the table, the decoder and the observer, hands it the picture, reads the
+// character ROM as romLoading says (matcher.setRomFile names the file; the default is
+// "5788005.u33" in the current directory) and initialises the matcher: a match starts or the
+// picture is quantised, as matcher.decided and matcher.matchOn say. The matcher's settings
+// (mode, palette, background, character height, diffusion) are set before this.
+void startConversion(CGAMatcher& matcher, CompositeTable& table, NTSCDecoder& decoder,
+                     MatchObserver& observer, const Bitmap<Vector3<Byte>>& picture,
+                     RomLoading romLoading);
+
+// The update after the last step: the signal of the final colour plane, the statistics over the
+// pattern set and the enabled automatic adjustments, once.
+void finalUpdate(CompositeSignal& signal, ColourStatistics& statistics);
+
+// Writes, in this order, base + "_out.png" and base + "_out.png.ntsc" (the decoded picture of the
+// signal and the signal itself), base + "_out.dat", base + "_out.rgbi" and, when the last match
+// searched several options per row group, base + "_out.palettes". Stops at the first file that
+// fails (its Exception leaves; the files before it stay). Returns the names written.
+std::vector<String> writeOutputs(const String& base, CompositeSignal& signal, CGAMatcher& matcher);

@@ -1,0 +1,348 @@
+#include "model/candidate_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+// Sections: vector kernel; option preparation; search and step threads.
+
+struct CandidateSearch::Job {
+    const Option* option = nullptr;
+    int error[8][17] = {};
+    int target[8][17] = {};
+    int horizontalDiffusion = 0;
+    int verticalDiffusion = 0;
+    int limit = 0;
+    int blocks = 0;
+    int blockGroups = 0;
+};
+
+namespace {
+
+// ---- Vector kernel --------------------------------------------------------
+//
+// Lane l of every vector belongs to candidate 8g + l of the group. The
+// arithmetic is the plain search's, in 32-bit lanes: truncating divisions by
+// 8 and 256 are written as shifts with the rounding bias of negative values,
+// which C's division gives exactly. Every error e is checked against limit,
+// the largest magnitude whose weighted squares over one line (weights total
+// 2s) still sum in an unsigned 32-bit lane; while no lane passes it, every
+// sum and product here is exact.
+
+typedef int VInt __attribute__((vector_size(32)));
+typedef unsigned VUnsigned __attribute__((vector_size(32)));
+typedef short VShort __attribute__((vector_size(16)));
+typedef unsigned long long VWide __attribute__((vector_size(64)));
+
+struct Best {
+    std::uint64_t error;
+    int index;
+};
+
+template <int S>
+__attribute__((always_inline)) inline bool kernel(const short* lanes, int lines, int firstGroup,
+                                                  int endGroup, const int (*error)[17],
+                                                  const int (*target)[17], int horizontal,
+                                                  int vertical, int limit, Best& best) {
+    VInt outOfRange = {};
+    for (int g = firstGroup; g < endGroup; ++g) {
+        const short* w = lanes + static_cast<std::ptrdiff_t>(g) * lines * (S + 1) * 8;
+        VInt fromAbove[S + 1] = {};
+        VWide total = {};
+        bool dropped = false;
+        for (int i = 0; i < lines; ++i) {
+            VInt fromLeft[S + 1];
+            VInt toBelow[S + 1];
+            VUnsigned lineSum = {};
+#pragma GCC unroll 17
+            for (int j = 0; j <= S; ++j) {
+                VInt t = fromAbove[j];
+                if (j >= 4)
+                    t += fromLeft[j];
+                VInt x = t + error[i][j];
+                VInt q = (x + ((x >> 31) & 7)) >> 3;
+                VShort ws;
+                std::memcpy(&ws, w + (i * (S + 1) + j) * 8, sizeof ws);
+                VInt e = q + target[i][j] - __builtin_convertvector(ws, VInt);
+                outOfRange |= (e > limit) | (e < -limit);
+                VInt square = e * e;
+                bool end = j == 0 || j == S;
+                lineSum += reinterpret_cast<VUnsigned>(end ? square : square + square);
+                VInt weighted = end ? e : e + e;
+                if (j + 4 <= S) {
+                    VInt h = weighted * horizontal;
+                    fromLeft[j + 4] = (h + ((h >> 31) & 255)) >> 8;
+                }
+                VInt v = weighted * vertical;
+                toBelow[j] = (v + ((v >> 31) & 255)) >> 8;
+            }
+            total += __builtin_convertvector(lineSum, VWide);
+            for (int j = 0; j <= S; ++j)
+                fromAbove[j] = toBelow[j];
+            // Sums only grow: a group whose every lane has reached the best
+            // cannot win (a tie loses to the lower candidate found first).
+            bool all = true;
+            for (int l = 0; l < 8; ++l)
+                all = all && total[l] >= best.error;
+            if (all) {
+                dropped = true;
+                break;
+            }
+        }
+        if (!dropped) {
+            for (int l = 0; l < 8; ++l) {
+                if (total[l] < best.error) {
+                    best.error = total[l];
+                    best.index = g * 8 + l;
+                }
+            }
+        }
+    }
+    bool inexact = false;
+    for (int l = 0; l < 8; ++l)
+        inexact = inexact || outOfRange[l] != 0;
+    return !inexact;
+}
+
+using KernelFunction = bool (*)(const short*, int, int, int, const int (*)[17],
+                                const int (*)[17], int, int, int, Best&);
+
+#define TORVANE_KERNELS(suffix, attribute)                                                         \
+    attribute bool kernel4##suffix(const short* l, int n, int f, int e, const int (*er)[17],       \
+                                   const int (*t)[17], int h, int v, int lim, Best& b) {           \
+        return kernel<4>(l, n, f, e, er, t, h, v, lim, b);                                         \
+    }                                                                                              \
+    attribute bool kernel8##suffix(const short* l, int n, int f, int e, const int (*er)[17],       \
+                                   const int (*t)[17], int h, int v, int lim, Best& b) {           \
+        return kernel<8>(l, n, f, e, er, t, h, v, lim, b);                                         \
+    }                                                                                              \
+    attribute bool kernel16##suffix(const short* l, int n, int f, int e, const int (*er)[17],      \
+                                    const int (*t)[17], int h, int v, int lim, Best& b) {          \
+        return kernel<16>(l, n, f, e, er, t, h, v, lim, b);                                        \
+    }
+
+TORVANE_KERNELS(Generic, )
+#if defined(__x86_64__) || defined(__i386__)
+TORVANE_KERNELS(AVX2, __attribute__((target("avx2"))))
+#endif
+
+KernelFunction pickKernel(int s) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return s == 4 ? kernel4AVX2 : s == 8 ? kernel8AVX2 : kernel16AVX2;
+#endif
+    return s == 4 ? kernel4Generic : s == 8 ? kernel8Generic : kernel16Generic;
+}
+
+// The largest error magnitude whose squares, weighted 1 at the two ends and
+// 2 elsewhere (2s in all), sum over one line within 32 unsigned bits.
+int limitFor(int s) {
+    double limit = std::floor(std::sqrt(4294967295.0 / (2.0 * s)));
+    return static_cast<int>(limit) - 1;
+}
+
+std::uint64_t hashOf(const short* values, int count) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int k = 0; k < count; ++k) {
+        hash ^= static_cast<std::uint16_t>(values[k]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
+// ---- Option preparation ----------------------------------------------------
+
+CandidateSearch::CandidateSearch() : job(std::make_unique<Job>()) {}
+
+CandidateSearch::~CandidateSearch() {
+    endStep();
+}
+
+void CandidateSearch::clear() {
+    options.clear();
+}
+
+void CandidateSearch::addOption(int number, int s, int lines, const short* waveforms, int base,
+                                const std::vector<int>& allowed) {
+    if (static_cast<int>(options.size()) <= number)
+        options.resize(static_cast<std::size_t>(number) + 1);
+    auto option = std::make_unique<Option>();
+    option->s = s;
+    option->lines = lines;
+    int block = (s + 1) * lines;
+    auto waveformOf = [&](int f) { return waveforms + base + static_cast<std::ptrdiff_t>(block) * f; };
+
+    std::unordered_map<std::uint64_t, std::vector<int>> seen;
+    for (int f : allowed) {
+        const short* w = waveformOf(f);
+        std::vector<int>& same = seen[hashOf(w, block)];
+        bool duplicate = false;
+        for (int other : same) {
+            if (std::memcmp(waveformOf(other), w, sizeof(short) * block) == 0) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (duplicate)
+            continue;
+        same.push_back(f);
+        option->candidates.push_back(f);
+    }
+    while (!option->candidates.empty() && option->candidates.size() % 8 != 0)
+        option->candidates.push_back(option->candidates.back());
+
+    option->groups = static_cast<int>(option->candidates.size() / 8);
+    option->lanes.resize(option->candidates.size() * static_cast<std::size_t>(block));
+    for (int g = 0; g < option->groups; ++g) {
+        for (int lane = 0; lane < 8; ++lane) {
+            const short* w = waveformOf(option->candidates[static_cast<std::size_t>(g * 8 + lane)]);
+            for (int k = 0; k < block; ++k)
+                option->lanes[(static_cast<std::size_t>(g) * block + k) * 8 + lane] = w[k];
+        }
+    }
+    options[static_cast<std::size_t>(number)] = std::move(option);
+}
+
+bool CandidateSearch::has(int number) const {
+    return number >= 0 && number < static_cast<int>(options.size()) &&
+           options[static_cast<std::size_t>(number)] != nullptr;
+}
+
+int CandidateSearch::representatives(int number) const {
+    if (!has(number))
+        return 0;
+    const std::vector<int>& c = options[static_cast<std::size_t>(number)]->candidates;
+    int count = static_cast<int>(c.size());
+    // Padding repeats the last one.
+    while (count > 1 && c[static_cast<std::size_t>(count - 1)] == c[static_cast<std::size_t>(count - 2)])
+        --count;
+    return count;
+}
+
+// ---- Search and step threads -----------------------------------------------
+
+CandidateSearch::Result CandidateSearch::searchGroups(const Option& option, const Job& j,
+                                                      int firstGroup, int endGroup) const {
+    Best best{std::numeric_limits<std::uint64_t>::max(), -1};
+    KernelFunction run = pickKernel(option.s);
+    bool exact = run(option.lanes.data(), option.lines, firstGroup, endGroup, j.error, j.target,
+                     j.horizontalDiffusion, j.verticalDiffusion, j.limit, best);
+    return Result{best.error, best.index, !exact};
+}
+
+void CandidateSearch::runShare(int worker) {
+    const Job& j = *job;
+    Result mine{std::numeric_limits<std::uint64_t>::max(), -1, false};
+    Best best{mine.error, -1};
+    KernelFunction run = pickKernel(j.option->s);
+    for (;;) {
+        int b = nextBlock.fetch_add(1, std::memory_order_relaxed);
+        if (b >= j.blocks)
+            break;
+        int first = b * j.blockGroups;
+        int end = std::min(first + j.blockGroups, j.option->groups);
+        // Blocks come in ascending order to each thread, so one running best
+        // keeps the lowest candidate among equal errors.
+        if (!run(j.option->lanes.data(), j.option->lines, first, end, j.error, j.target,
+                 j.horizontalDiffusion, j.verticalDiffusion, j.limit, best))
+            mine.inexact = true;
+    }
+    mine.error = best.error;
+    mine.index = best.index;
+    results[static_cast<std::size_t>(worker)] = mine;
+}
+
+int CandidateSearch::search(int number, const Position& position) {
+    const Option& option = *options[static_cast<std::size_t>(number)];
+    int s = option.s;
+    int h = position.horizontalDiffusion;
+    int v = position.verticalDiffusion;
+    // Beyond these the 32-bit products could wrap.
+    if (h < 0 || h > 32768 || v < 0 || v > 32768 || option.groups == 0) {
+        ++fallbackCount;
+        return -1;
+    }
+    Job& j = *job;
+    j.option = &option;
+    j.horizontalDiffusion = h;
+    j.verticalDiffusion = v;
+    j.limit = limitFor(s);
+    for (int i = 0; i < option.lines; ++i) {
+        for (int k = 0; k <= s; ++k) {
+            int e = position.error[i][k];
+            if (e > (1 << 30) || e < -(1 << 30)) {
+                ++fallbackCount;
+                return -1;
+            }
+            j.error[i][k] = e;
+            j.target[i][k] = position.target[i][k];
+        }
+    }
+
+    Result result;
+    int threads = static_cast<int>(workers.size()) + 1;
+    if (threads == 1 || option.groups < 32) {
+        result = searchGroups(option, j, 0, option.groups);
+    } else {
+        j.blockGroups = std::max(4, option.groups / (threads * 16));
+        j.blocks = (option.groups + j.blockGroups - 1) / j.blockGroups;
+        nextBlock.store(0, std::memory_order_relaxed);
+        startBarrier->arrive_and_wait();
+        runShare(0);
+        doneBarrier->arrive_and_wait();
+        result = results[0];
+        for (std::size_t t = 1; t < results.size(); ++t) {
+            const Result& r = results[t];
+            result.inexact = result.inexact || r.inexact;
+            if (r.index >= 0 && (r.error < result.error ||
+                                 (r.error == result.error && r.index < result.index))) {
+                result.error = r.error;
+                result.index = r.index;
+            }
+        }
+    }
+    if (result.inexact || result.index < 0) {
+        ++fallbackCount;
+        return -1;
+    }
+    return option.candidates[static_cast<std::size_t>(result.index)];
+}
+
+void CandidateSearch::beginStep(int threads) {
+    endStep();
+    if (threads <= 1)
+        return;
+    quitting = false;
+    results.assign(static_cast<std::size_t>(threads), Result{0, -1, false});
+    startBarrier = std::make_unique<std::barrier<>>(threads);
+    doneBarrier = std::make_unique<std::barrier<>>(threads);
+    for (int w = 1; w < threads; ++w)
+        workers.emplace_back([this, w] { workerLoop(w); });
+}
+
+void CandidateSearch::endStep() {
+    if (workers.empty())
+        return;
+    quitting = true;
+    startBarrier->arrive_and_wait();
+    for (std::thread& worker : workers)
+        worker.join();
+    workers.clear();
+    startBarrier.reset();
+    doneBarrier.reset();
+}
+
+void CandidateSearch::workerLoop(int worker) {
+    for (;;) {
+        startBarrier->arrive_and_wait();
+        if (quitting)
+            return;
+        runShare(worker);
+        doneBarrier->arrive_and_wait();
+    }
+}

@@ -1,0 +1,151 @@
+#include "model/matcher_test_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// The fast search must give exactly what the plain one gives: the same
+// words, colours, row options and pattern set after every step.
+
+namespace {
+
+struct Settings {
+    int width, height, mode, palette, background, characterHeight;
+    int horizontalDiffusion, verticalDiffusion;
+    bool newCGA;
+    double hue, saturation, contrast, brightness;
+    bool fixPrimaries;
+};
+
+std::ostream& operator<<(std::ostream& out, const Settings& s) {
+    return out << s.width << "x" << s.height << " mode " << s.mode << " palette " << s.palette
+               << " background " << s.background << " height " << s.characterHeight
+               << " diffusion " << s.horizontalDiffusion << "/" << s.verticalDiffusion
+               << (s.newCGA ? " new" : " old") << " hue " << s.hue << " saturation "
+               << s.saturation << " contrast " << s.contrast << " brightness " << s.brightness
+               << (s.fixPrimaries ? " fixed" : "");
+}
+
+void configure(MatcherRig& rig, const Settings& s, CGAMatcher::SearchForm form, int threads) {
+    rig.table.newCGA = s.newCGA;
+    rig.table.build();
+    rig.decoder.hue = s.hue;
+    rig.decoder.saturation = s.saturation;
+    rig.decoder.contrast = s.contrast;
+    rig.decoder.brightness = s.brightness;
+    rig.decoder.fixPrimaries = s.fixPrimaries;
+    Byte burst[4];
+    rig.table.burst(burst);
+    rig.decoder.calculateBurst(burst);
+    CGAMatcher& m = *rig.matcher;
+    m.mode = s.mode;
+    m.palette = s.palette;
+    m.background = s.background;
+    m.characterHeight = s.characterHeight;
+    m.horizontalDiffusion = s.horizontalDiffusion;
+    m.verticalDiffusion = s.verticalDiffusion;
+    m.searchForm = form;
+    m.threadCount = threads;
+}
+
+std::vector<std::pair<std::uint32_t, int>> ordered(const PatternSet& set) {
+    std::vector<std::pair<std::uint32_t, int>> elements;
+    for (const PatternSet::Element& e : set)
+        elements.push_back({e.key, e.phase});
+    return elements;
+}
+
+// Runs both forms side by side, comparing after every step. Returns the
+// positions the fast form handed to the plain search.
+long compareForms(const Settings& s, const Picture& picture, int threads) {
+    SCOPED_TRACE(testing::Message() << s << " threads " << threads);
+    MatcherRig plain;
+    MatcherRig fast;
+    configure(plain, s, CGAMatcher::SearchForm::plain, 1);
+    configure(fast, s, CGAMatcher::SearchForm::fast, threads);
+    plain.start(picture);
+    fast.start(picture);
+    CGAMatcher& p = *plain.matcher;
+    CGAMatcher& f = *fast.matcher;
+    int steps = 0;
+    while (p.isActive()) {
+        bool more = p.step();
+        EXPECT_EQ(f.step(), more) << "step " << steps;
+        ++steps;
+        bool same = std::vector<unsigned short>(f.vram.begin(), f.vram.end()) ==
+                    std::vector<unsigned short>(p.vram.begin(), p.vram.end());
+        for (int y = 0; y < p.height; ++y) {
+            same = same && std::vector<Byte>(f.colourPlane.row(y),
+                                             f.colourPlane.row(y) + p.width + 14) ==
+                               std::vector<Byte>(p.colourPlane.row(y),
+                                                 p.colourPlane.row(y) + p.width + 14);
+        }
+        if (!same) {
+            ADD_FAILURE() << "the forms differ after step " << steps;
+            return -1;
+        }
+    }
+    EXPECT_FALSE(f.isActive());
+    EXPECT_EQ(std::vector<int>(f.rowOptions.begin(), f.rowOptions.end()),
+              std::vector<int>(p.rowOptions.begin(), p.rowOptions.end()));
+    EXPECT_EQ(ordered(fast.observer.patterns), ordered(plain.observer.patterns));
+    return f.searchFallbacks();
+}
+
+TEST(CandidateSearch, FastFormMatchesPlainFormOnRandomInputs) {
+    std::mt19937 random(20240611);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const int diffusions[] = {0, 1, 77, 256, 300, 512};
+    for (int run = 0; run < 40; ++run) {
+        Settings s;
+        s.mode = run % 5;
+        s.palette = pick(0, 3);
+        s.background = pick(0, 3) == 0 ? 16 : pick(0, 15);
+        s.characterHeight = pick(0, 8);
+        bool text = s.mode == 0 || s.mode == 1 || s.mode == 4;
+        int lines = !text ? 1 : s.characterHeight == 0 ? 2 : s.characterHeight;
+        s.width = pick(1, 4) * 16 + (pick(0, 1) ? pick(0, 15) : 0);
+        s.height = lines * pick(1, text ? 2 : 4) + pick(0, 1);
+        s.horizontalDiffusion = diffusions[pick(0, 5)];
+        s.verticalDiffusion = diffusions[pick(0, 5)];
+        s.newCGA = pick(0, 1) == 1;
+        s.hue = pick(-180, 180);
+        s.saturation = pick(0, 40) / 10.0;
+        s.contrast = pick(5, 40) / 10.0;
+        s.brightness = pick(-10, 10) / 10.0;
+        s.fixPrimaries = pick(0, 1) == 1;
+        Picture picture = randomPicture(random, s.width, s.height);
+        long fallbacks = compareForms(s, picture, pick(0, 1) ? 0 : pick(1, 5));
+        if (HasFailure())
+            return;
+        // Ordinary settings keep every error inside the lanes.
+        if (s.horizontalDiffusion <= 256 && s.verticalDiffusion <= 256) {
+            EXPECT_EQ(fallbacks, 0) << s;
+        }
+    }
+}
+
+TEST(CandidateSearch, FastFormMatchesPlainFormOnASamplePicture) {
+    Picture sample = loadSample("coffee_320x200.png");
+    Picture part = sample.subBitmap(200, 60, 96, 16);
+    Settings text{96, 16, 0, 3, 0, 8, 256, 256, false, 0, 1, 1, 0, false};
+    EXPECT_EQ(compareForms(text, part, 0), 0);
+    Settings graphics{96, 16, 3, 0, 16, 1, 256, 256, true, 0, 1, 1, 0, false};
+    EXPECT_EQ(compareForms(graphics, part, 0), 0);
+}
+
+// With the strongest diffusion a colour the option cannot show piles up
+// error without bound; past what 32-bit lanes hold the fast form must hand
+// those positions to the plain search and still agree.
+TEST(CandidateSearch, ErrorsBeyondTheLanesFallBackToThePlainSearch) {
+    Settings s{320, 24, 2, 3, 1, 1, 512, 512, false, 0, 1, 1, 0, false};
+    Picture white = filledPicture(s.width, s.height, Vector3<Byte>(255, 255, 255));
+    compareForms(s, white, 0);
+    MatcherRig rig;
+    configure(rig, s, CGAMatcher::SearchForm::fast, 0);
+    rig.start(white);
+    rig.finish();
+    EXPECT_GT(rig.matcher->searchFallbacks(), 0);
+}
+
+} // namespace

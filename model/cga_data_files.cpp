@@ -1,0 +1,45 @@
+#include "model/cga_matcher.h"
+#include "support/handle.h"
+
+#include <vector>
+
+// The data files written at the end: the video memory words, the RGBI colour
+// of every sample, and the register values per scanline when the match chose
+// between several options. Raw bytes, little-endian, no header.
+
+void CGAMatcher::saveVRAM(const String& name) const {
+    Handle file = FileSystemObject(name).openWrite();
+    std::vector<Byte> bytes(static_cast<std::size_t>(vram.count()) * 2);
+    for (int i = 0; i < vram.count(); ++i) {
+        bytes[2 * static_cast<std::size_t>(i)] = static_cast<Byte>(vram[i] & 0xff);
+        bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<Byte>(vram[i] >> 8);
+    }
+    file.write(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void CGAMatcher::saveRGBI(const String& name) const {
+    Handle file = FileSystemObject(name).openWrite();
+    if (width == 0)
+        return;
+    for (int y = 0; y < height; ++y)
+        file.write(colourPlane.row(y) + 7, width);
+}
+
+void CGAMatcher::savePalettes(const String& name) const {
+    if (!searchesSeveralOptions())
+        return;
+    std::vector<Byte> bytes;
+    for (int y = 0; y < height; ++y) {
+        int option = rowOptions[y];
+        if (mode == 4) {
+            // Mode control register: 40-column text, 320x200 or 640x200
+            // graphics, each with the display enabled.
+            bytes.push_back(option == 80 ? 8 : option < 64 ? 10 : 26);
+        }
+        // Colour select register: the 2bpp option is its own value
+        // (background, intensity and colour-set bits), 1bpp the foreground.
+        bytes.push_back(static_cast<Byte>(option == 80 ? 0 : option >= 64 ? option & 15 : option));
+    }
+    Handle file = FileSystemObject(name).openWrite();
+    file.write(bytes.data(), static_cast<int>(bytes.size()));
+}

@@ -1,0 +1,402 @@
+#include "model/cga_matcher.h"
+#include "model/pattern_set.h"
+#include "ntsc/ntsc_decoder.h"
+#include "support/exception.h"
+
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+// The incremental match: startMatch prepares the target signal, the
+// candidate waveforms and the planes; each step matches one row group under
+// one option, greedily position by position, diffusing the error one carrier
+// cycle ahead and down to the next scanline.
+//
+// Sections: preparation; the candidate searches; one step.
+
+namespace {
+
+constexpr std::uint64_t noError = std::numeric_limits<std::uint64_t>::max();
+
+// The filter both signals go through: taps -1, 2, 6, 2, -1 (gain 8),
+// centred on v[2].
+int filtered(const int* v) {
+    return 2 * (v[1] + 3 * v[2] + v[3]) - v[0] - v[4];
+}
+
+// Truncating toward zero, as the fixed-point shares are defined.
+std::int64_t share(int diffusion, int weight, std::int64_t e) {
+    return static_cast<std::int64_t>(diffusion) * weight * e / 256;
+}
+
+} // namespace
+
+// ---- Preparation ------------------------------------------------------------
+
+void CGAMatcher::buildSkipTable() {
+    for (int ch = 0; ch < 256; ++ch)
+        skipTable[ch] = 0;
+    if (mode == 2 || mode == 3)
+        return;
+    auto allowOnly = [&](std::initializer_list<int> codes) {
+        for (int ch = 0; ch < 256; ++ch)
+            skipTable[ch] = 1;
+        for (int ch : codes)
+            skipTable[ch] = 0;
+    };
+    switch (palette) {
+    case 0:
+        allowOnly({0xdd});
+        return;
+    case 1:
+        allowOnly({0x13, 0x55});
+        return;
+    case 2:
+        allowOnly({0x13, 0x55, 0xb0, 0xb1});
+        return;
+    default:
+        break;
+    }
+    // Character set 3: every character whose examined lines differ from
+    // blank, solid, and from each lower character and its inverse.
+    int lines = characterHeight > 1 ? characterHeight : 1;
+    const Byte* font = rom.data() + 6144;
+    for (int ch = 0; ch < 256; ++ch) {
+        const Byte* glyph = font + 8 * ch;
+        bool blank = true;
+        bool solid = true;
+        for (int g = 0; g < lines; ++g) {
+            blank = blank && glyph[g] == 0;
+            solid = solid && glyph[g] == 255;
+        }
+        bool skip = blank || solid;
+        for (int lower = 0; lower < ch && !skip; ++lower) {
+            const Byte* other = font + 8 * lower;
+            bool same = true;
+            bool inverse = true;
+            for (int g = 0; g < lines; ++g) {
+                same = same && glyph[g] == other[g];
+                inverse = inverse && glyph[g] == static_cast<Byte>(~other[g]);
+            }
+            skip = same || inverse;
+        }
+        skipTable[ch] = skip ? 1 : 0;
+    }
+}
+
+void CGAMatcher::buildTarget() {
+    targetPlane = Bitmap<short>(width + 1, height);
+    std::vector<Byte> encoded(static_cast<std::size_t>(width) + 5);
+    std::vector<int> b(static_cast<std::size_t>(width) + 5);
+    for (int y = 0; y < height; ++y) {
+        decoder->encodeLine(encoded.data(), paddedPicture.row(y), width + 5);
+        for (int k = 0; k < width + 5; ++k)
+            b[static_cast<std::size_t>(k)] = encoded[static_cast<std::size_t>(k)];
+        short* target = targetPlane.row(y);
+        for (int x = 0; x <= width; ++x)
+            target[x] = static_cast<short>(filtered(b.data() + x));
+    }
+}
+
+void CGAMatcher::buildWaveforms() {
+    for (int c = firstOption; c < optionEnd; ++c) {
+        int s = samplesFor(c);
+        int count = candidatesFor(c);
+        for (int i = 0; i < count; ++i) {
+            for (int m = 0; m < linesPerRow; ++m) {
+                // The candidate with the ends of its repetitions on both
+                // sides, as if it were repeated along the scanline.
+                Byte buffer[22];
+                renderCandidate(c, buffer + 3, i, m);
+                for (int k = 0; k < 3; ++k) {
+                    buffer[k] = buffer[s + k];
+                    buffer[s + 3 + k] = buffer[3 + k];
+                }
+                int level[21];
+                for (int u = 0; u <= s + 4; ++u)
+                    level[u] = table->level(buffer[u], buffer[u + 1], (u + 1) & 3);
+                short* out = waveforms.data() + waveformIndex(c, i, m, 0);
+                for (int j = 0; j <= s; ++j)
+                    out[j] = static_cast<short>(filtered(level + j));
+            }
+        }
+    }
+}
+
+void CGAMatcher::startMatch() {
+    if (table == nullptr || decoder == nullptr)
+        throw Exception(String("The matcher has no composite table or decoder"));
+    bool text = mode != 2 && mode != 3;
+    if (text)
+        loadRom();
+    if (!text)
+        linesPerRow = 1;
+    else
+        linesPerRow = characterHeight != 0 ? characterHeight : 2;
+    buildSkipTable();
+    buildTarget();
+
+    switch (mode) {
+    case 0:
+        firstOption = 80;
+        break;
+    case 1:
+        firstOption = 81;
+        break;
+    case 2:
+        firstOption = 64 + (background & 15);
+        break;
+    default:
+        firstOption = (background & 15) + 16 * palette;
+        break;
+    }
+    optionEnd = firstOption + 1;
+    if (background == 16 && mode == 2) {
+        firstOption = 64;
+        optionEnd = 80;
+    }
+    if (background == 16 && mode == 3) {
+        firstOption = 0;
+        optionEnd = 64;
+    }
+    if (mode == 4) {
+        firstOption = 0;
+        optionEnd = 81;
+    }
+    int last = optionEnd - 1;
+
+    // At each position one solid cell per attribute whose colours are equal:
+    // the lowest candidate of that attribute the character set allows.
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        solidCandidate[attribute] = -1;
+        if ((attribute & 15) != (attribute >> 4))
+            continue;
+        for (int ch = 0; ch < 256; ++ch) {
+            if (mode == 4 || skipTable[ch] == 0) {
+                solidCandidate[attribute] = (attribute << 8) | ch;
+                break;
+            }
+        }
+    }
+
+    buildWaveforms();
+    fastSearch.clear();
+
+    colourPlane.fill(mode == 2 ? 0 : static_cast<Byte>(background & 15));
+    positionStep = positionStepFor(last);
+    int groups = height / linesPerRow;
+    vram = Array<unsigned short>((width / positionStep) * groups);
+    currentRow = 0;
+    totalMatchRows = groups * linesPerRow;
+    // A picture lower than one row group has nothing to match.
+    active = groups > 0;
+    errorPlane = Bitmap<int>(width + 5, height + 1);
+    trialPlane = Bitmap<int>(samplesFor(last) + 5, linesPerRow + 1);
+    scratchRow = Array<int>(width + 5);
+    if (window != nullptr)
+        window->patternSet().clear();
+    currentOption = firstOption;
+    bestRowError = noError;
+    searching = optionEnd > firstOption + 1;
+    samplesPerPosition = samplesFor(currentOption);
+    candidateCount = candidatesFor(currentOption);
+}
+
+// ---- The candidate searches ------------------------------------------------
+
+bool CGAMatcher::candidateAllowed(int option, int f) const {
+    if (option < 80)
+        return true;
+    if (mode != 4 && skipTable[f & 255] != 0)
+        return false;
+    int attribute = f >> 8;
+    // Every candidate of such an attribute shows the same solid cell.
+    if ((attribute & 15) == (attribute >> 4))
+        return f == solidCandidate[attribute];
+    return true;
+}
+
+// The reference search: every allowed candidate in turn, with exact sums.
+int CGAMatcher::searchPlain(int x) const {
+    int c = currentOption;
+    int s = samplesFor(c);
+    int count = candidatesFor(c);
+    int lines = linesPerRow;
+    int best = 0;
+    std::uint64_t bestError = noError;
+    for (int f = 0; f < count; ++f) {
+        if (!candidateAllowed(c, f))
+            continue;
+        for (int i = 0; i <= lines; ++i)
+            std::memset(trialPlane.row(i), 0, sizeof(int) * (s + 5));
+        const short* wave = waveforms.data() + waveformIndex(c, f, 0, 0);
+        std::uint64_t trialError = 0;
+        for (int i = 0; i < lines; ++i) {
+            int* trial = trialPlane.row(i);
+            int* below = trialPlane.row(i + 1);
+            const int* error = errorPlane.row(currentRow + i) + x;
+            const short* target = targetPlane.row(currentRow + i) + x;
+            for (int j = 0; j <= s; ++j) {
+                int w = j == 0 || j == s ? 1 : 2;
+                std::int64_t e = (static_cast<std::int64_t>(trial[j]) + error[j]) / 8 +
+                                 target[j] - wave[(s + 1) * i + j];
+                trialError += static_cast<std::uint64_t>(w * e * e);
+                trial[j + 4] += static_cast<int>(share(horizontalDiffusion, w, e));
+                below[j] += static_cast<int>(share(verticalDiffusion, w, e));
+            }
+        }
+        if (trialError < bestError) {
+            bestError = trialError;
+            best = f;
+        }
+    }
+    return best;
+}
+
+int CGAMatcher::searchFast(int x) {
+    int c = currentOption;
+    if (!fastSearch.has(c)) {
+        std::vector<int> allowed;
+        for (int f = 0; f < candidatesFor(c); ++f) {
+            if (candidateAllowed(c, f))
+                allowed.push_back(f);
+        }
+        fastSearch.addOption(c, samplesFor(c), linesPerRow, waveforms.data(),
+                             waveformIndex(c, 0, 0, 0), allowed);
+    }
+    CandidateSearch::Position position;
+    for (int i = 0; i < linesPerRow; ++i) {
+        position.error[i] = errorPlane.row(currentRow + i) + x;
+        position.target[i] = targetPlane.row(currentRow + i) + x;
+    }
+    position.horizontalDiffusion = horizontalDiffusion;
+    position.verticalDiffusion = verticalDiffusion;
+    int best = fastSearch.search(c, position);
+    return best >= 0 ? best : searchPlain(x);
+}
+
+// ---- One step ------------------------------------------------------------------
+
+void CGAMatcher::showAndStore(int x, int best) {
+    int c = currentOption;
+    int s = samplesFor(c);
+    PatternSet* patterns = window != nullptr && !searching ? &window->patternSet() : nullptr;
+    for (int i = 0; i < linesPerRow; ++i) {
+        Byte* row = colourPlane.row(currentRow + i);
+        renderCandidate(c, row + x + 7, best, i);
+        // Only the settling step shows the picture for good: the windows of
+        // options that were merely tried are not part of it.
+        if (patterns == nullptr)
+            continue;
+        for (int k = 0; k < s; ++k) {
+            std::uint32_t key = 0;
+            for (int t = 0; t < 8; ++t)
+                key |= static_cast<std::uint32_t>(row[x + k + t]) << (4 * t);
+            patterns->insert(key, (x + k + 9) & 3);
+        }
+    }
+    int step = positionStepFor(c);
+    int index = (width / step) * (currentRow / linesPerRow) + x / step;
+    if (c >= 80) {
+        vram[index] = static_cast<unsigned short>(best);
+    } else {
+        // Samples 0-3 of the word go to bits 7-4, 4-7 to 3-0, 8-11 to
+        // 15-12 and 12-15 to 11-8: the low byte then the high byte are the
+        // card's display bytes in screen order, leftmost pixel high. Earlier
+        // options tried on this row group left their own nibbles here.
+        int shift = (x & 12) ^ 4;
+        vram[index] = static_cast<unsigned short>((vram[index] & ~(15 << shift)) | (best << shift));
+    }
+}
+
+std::uint64_t CGAMatcher::diffuse(int x, int best) {
+    int c = currentOption;
+    int s = samplesFor(c);
+    const short* wave = waveforms.data() + waveformIndex(c, best, 0, 0);
+    std::uint64_t rowError = 0;
+    for (int i = 0; i < linesPerRow; ++i) {
+        int* error = errorPlane.row(currentRow + i) + x;
+        int* below = errorPlane.row(currentRow + i + 1) + x;
+        const short* target = targetPlane.row(currentRow + i) + x;
+        for (int j = 0; j <= s; ++j) {
+            int w = j == 0 || j == s ? 1 : 2;
+            std::int64_t e = error[j] / 8 + target[j] - wave[(s + 1) * i + j];
+            rowError += static_cast<std::uint64_t>(w * e * e);
+            error[j + 4] += static_cast<int>(share(horizontalDiffusion, w, e));
+            below[j] += static_cast<int>(share(verticalDiffusion, w, e));
+        }
+    }
+    return rowError;
+}
+
+namespace {
+
+// The search threads live for one step.
+class StepThreads {
+public:
+    StepThreads(CandidateSearch& search, int threads) : search(search) {
+        search.beginStep(threads);
+    }
+    ~StepThreads() { search.endStep(); }
+
+private:
+    CandidateSearch& search;
+};
+
+} // namespace
+
+bool CGAMatcher::step() {
+    if (!active)
+        return false;
+    int r = currentRow;
+    int c = currentOption;
+    if (searching)
+        std::memcpy(scratchRow.data(), errorPlane.row(r), sizeof(int) * (width + 5));
+    samplesPerPosition = samplesFor(c);
+    candidateCount = candidatesFor(c);
+    int s = samplesPerPosition;
+    int step = positionStepFor(c);
+    int end = width / step * step;
+    std::uint64_t rowError = 0;
+    {
+        bool fast = searchForm == SearchForm::fast;
+        int threads = 1;
+        if (fast && c >= 80) {
+            threads = threadCount > 0 ? threadCount
+                                      : static_cast<int>(std::thread::hardware_concurrency());
+        }
+        StepThreads stepThreads(fastSearch, threads);
+        for (int x = 0; x < end; x += s) {
+            int best = fast ? searchFast(x) : searchPlain(x);
+            showAndStore(x, best);
+            rowError += diffuse(x, best);
+        }
+    }
+    if (window != nullptr)
+        window->update();
+
+    if (searching) {
+        if (rowError < bestRowError) {
+            bestRowError = rowError;
+            bestOption = c;
+        }
+        std::memcpy(errorPlane.row(r), scratchRow.data(), sizeof(int) * (width + 5));
+        for (int i = 1; i <= linesPerRow; ++i)
+            std::memset(errorPlane.row(r + i), 0, sizeof(int) * (width + 5));
+        ++currentOption;
+        if (currentOption == optionEnd) {
+            currentOption = bestOption;
+            rowOptions[r] = bestOption;
+            searching = false;
+            bestRowError = noError;
+        }
+    } else {
+        currentOption = firstOption;
+        currentRow += linesPerRow;
+        searching = optionEnd > firstOption + 1;
+        if (currentRow >= height - linesPerRow + 1)
+            active = false;
+    }
+    return active;
+}

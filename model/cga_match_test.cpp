@@ -1,0 +1,231 @@
+#include "model/matcher_test_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int> waveform(const CGAMatcher& m, int option, int candidate, int line) {
+    std::vector<int> w;
+    for (int j = 0; j <= CGAMatcher::samplesFor(option); ++j)
+        w.push_back(m.waveforms[m.waveformIndex(option, candidate, line, j)]);
+    return w;
+}
+
+// Colour 15 throughout: levels 226, 197, 228, 201 at phases 0 to 3, and
+// entry j centred on a sample of phase (j + 3) mod 4:
+// j = 0: 2 x (228 + 3 x 201 + 226) - 197 - 197 = 1720, and so on.
+TEST(CGAMatcherMatch, WaveformOfASteadyCandidate) {
+    MatcherRig rig;
+    rig.matcher->background = 15;
+    rig.start(filledPicture(16, 1, Vector3<Byte>(90, 90, 90)));
+    EXPECT_EQ(waveform(*rig.matcher, 79, 0b1111, 0),
+              (std::vector<int>{1720, 1696, 1688, 1712, 1720}));
+}
+
+// Candidate 1000 of 1bpp colour 15 repeated along the line reads
+// ... 0 0 0 | 15 0 0 0 | 15 0 0 ...; entry 0 is centred on its first sample.
+TEST(CGAMatcherMatch, WaveformSeesTheRepeatedNeighbours) {
+    MatcherRig rig;
+    rig.start(filledPicture(16, 1, Vector3<Byte>(90, 90, 90)));
+    const CompositeTable& t = rig.table;
+    int l[5] = {t.level(0, 0, 1), t.level(0, 0, 2), t.level(0, 15, 3), t.level(15, 0, 0),
+                t.level(0, 0, 1)};
+    int j0 = 2 * (l[1] + 3 * l[2] + l[3]) - l[0] - l[4];
+    std::vector<int> w = waveform(*rig.matcher, 79, 0b1000, 0);
+    EXPECT_EQ(w[0], j0);
+    EXPECT_EQ(w[4], j0) << "entry s is the first sample of the repetition";
+}
+
+TEST(CGAMatcherMatch, TextWaveformsCoverEveryLine) {
+    MatcherRig rig;
+    CGAMatcher& m = *rig.matcher;
+    m.mode = 0;
+    m.characterHeight = 8;
+    rig.start(filledPicture(32, 8, Vector3<Byte>(90, 90, 90)));
+    // The smiley's lines 0 and 1 differ; a solid attribute's lines do not.
+    EXPECT_NE(waveform(m, 80, 0x1E01, 0), waveform(m, 80, 0x1E01, 1));
+    EXPECT_EQ(waveform(m, 80, 0x4401, 0), waveform(m, 80, 0x4401, 1));
+    EXPECT_EQ(waveform(m, 80, 0x4401, 0).size(), 17u);
+}
+
+// The target is the filtered signal of the picture centred on each sample: a
+// single bright grey pixel gives a symmetric peak at its own column.
+TEST(CGAMatcherMatch, TargetIsCentredOnThePictureSample) {
+    MatcherRig rig;
+    Picture picture = filledPicture(24, 1, Vector3<Byte>(0, 0, 0));
+    picture.pixel(10, 0) = Vector3<Byte>(255, 255, 255);
+    rig.start(picture);
+    const short* target = rig.matcher->targetPlane.row(0);
+    ASSERT_EQ(rig.matcher->targetPlane.width(), 25);
+    int peak = 0;
+    for (int x = 0; x <= 24; ++x)
+        if (target[x] > target[peak])
+            peak = x;
+    EXPECT_EQ(peak, 10);
+    for (int d = 1; d < 6; ++d)
+        EXPECT_NEAR(target[10 - d], target[10 + d], 16) << d;
+    EXPECT_EQ(target[0], 0);
+    EXPECT_EQ(target[24], 0);
+}
+
+// With no diffusion each position is chosen on its own: white samples take
+// the foreground, black ones stay black, and the nibbles land in the word as
+// the card's display bytes (samples 0-7 in the low byte, leftmost high).
+TEST(CGAMatcherMatch, HandCheckedTinyMatch) {
+    MatcherRig rig;
+    CGAMatcher& m = *rig.matcher;
+    m.horizontalDiffusion = 0;
+    m.verticalDiffusion = 0;
+    Picture picture = filledPicture(32, 2, Vector3<Byte>(0, 0, 0));
+    for (int x = 0; x < 8; ++x)
+        picture.pixel(x, 0) = Vector3<Byte>(255, 255, 255);
+    for (int x = 0; x < 32; ++x)
+        picture.pixel(x, 1) = Vector3<Byte>(255, 255, 255);
+    rig.start(picture);
+    EXPECT_EQ(rig.finish(), 2);
+    ASSERT_EQ(m.vram.count(), 4);
+    EXPECT_EQ(m.vram[0], 0x00FF);
+    EXPECT_EQ(m.vram[1], 0x0000);
+    EXPECT_EQ(m.vram[2], 0xFFFF);
+    EXPECT_EQ(m.vram[3], 0xFFFF);
+    for (int x = 0; x < 32; ++x) {
+        EXPECT_EQ(m.colourPlane.pixel(x + 7, 0), x < 8 ? 15 : 0) << x;
+        EXPECT_EQ(m.colourPlane.pixel(x + 7, 1), 15) << x;
+    }
+    EXPECT_EQ(rig.observer.updates, 2);
+}
+
+TEST(CGAMatcherMatch, PictureLowerThanARowGroupEndsAtOnce) {
+    MatcherRig rig;
+    CGAMatcher& m = *rig.matcher;
+    m.mode = 0;
+    m.characterHeight = 8;
+    rig.start(filledPicture(32, 5, Vector3<Byte>(200, 10, 10)));
+    EXPECT_FALSE(m.isActive());
+    EXPECT_FALSE(m.step());
+    EXPECT_EQ(m.vram.count(), 0);
+    EXPECT_EQ(m.totalRows(), 0);
+    EXPECT_EQ(rig.observer.updates, 0);
+}
+
+TEST(CGAMatcherMatch, IncompleteLastRowGroupKeepsTheBorder) {
+    MatcherRig rig;
+    CGAMatcher& m = *rig.matcher;
+    m.mode = 0;
+    m.characterHeight = 3;
+    m.background = 4;
+    rig.start(filledPicture(32, 8, Vector3<Byte>(250, 250, 250)));
+    EXPECT_EQ(m.totalRows(), 6);
+    EXPECT_EQ(rig.finish(), 2);
+    EXPECT_EQ(m.rowsSettled(), 6);
+    EXPECT_EQ(m.vram.count(), 2 * 2);
+    for (int y = 6; y < 8; ++y)
+        for (int x = 0; x < 46; ++x)
+            EXPECT_EQ(m.colourPlane.pixel(x, y), 4) << x << "," << y;
+    int matched = 0;
+    for (int x = 7; x < 39; ++x)
+        matched += m.colourPlane.pixel(x, 0) != 4;
+    EXPECT_GT(matched, 0);
+}
+
+// Every foreground is tried on every scanline (16 steps), then the winner is
+// matched for good (one more), and the winner is recorded for the scanline.
+TEST(CGAMatcherMatch, AutoBackgroundTriesEveryForegroundPerScanline) {
+    MatcherRig rig;
+    CGAMatcher& m = *rig.matcher;
+    m.background = 16;
+    std::mt19937 random(3);
+    rig.start(randomPicture(random, 48, 4));
+    EXPECT_TRUE(m.searchesSeveralOptions());
+    EXPECT_EQ(rig.finish(), 4 * 17);
+    EXPECT_EQ(rig.observer.updates, 4 * 17);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_GE(m.rowOptions[y], 64);
+        EXPECT_LT(m.rowOptions[y], 80);
+    }
+}
+
+// The statistics must see only what is shown: the windows of the settled
+// rows, none of the options that were tried and lost.
+TEST(CGAMatcherMatch, PatternSetHoldsOnlyTheSettledPicture) {
+    for (int mode : {2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        MatcherRig rig;
+        CGAMatcher& m = *rig.matcher;
+        m.mode = mode;
+        m.background = 16;
+        std::mt19937 random(11 + mode);
+        rig.start(randomPicture(random, 48, 3));
+        rig.finish();
+        EXPECT_EQ(contentsOf(rig.observer.patterns), windowsOf(m.colourPlane, 7, 48 + 7, 3));
+    }
+}
+
+TEST(CGAMatcherMatch, AutoModeSettlesEachScanlineUnderOneOption) {
+    MatcherRig rig;
+    CGAMatcher& m = *rig.matcher;
+    m.mode = 4;
+    m.characterHeight = 1;
+    std::mt19937 random(5);
+    rig.start(randomPicture(random, 32, 3));
+    EXPECT_EQ(m.firstSearchedOption(), 0);
+    EXPECT_EQ(m.searchedOptionEnd(), 81);
+    EXPECT_EQ(rig.finish(), 3 * 82);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_LE(m.rowOptions[y], 80);
+}
+
+TEST(CGAMatcherMatch, RestartKeepsRowOptionsOfRowsNotMatchedAgain) {
+    MatcherRig rig;
+    CGAMatcher& m = *rig.matcher;
+    m.background = 16;
+    std::mt19937 random(9);
+    rig.start(randomPicture(random, 32, 3));
+    rig.finish();
+    std::vector<int> before(m.rowOptions.begin(), m.rowOptions.end());
+    m.initialise();
+    for (int i = 0; i < 17; ++i)
+        m.step();
+    EXPECT_EQ(m.rowsSettled(), 1);
+    EXPECT_EQ(m.rowOptions[1], before[1]);
+    EXPECT_EQ(m.rowOptions[2], before[2]);
+}
+
+TEST(CGAMatcherMatch, SkipTableOfEachCharacterSet) {
+    MatcherRig rig;
+    CGAMatcher& m = *rig.matcher;
+    m.mode = 0;
+    auto allowed = [&] {
+        std::vector<int> codes;
+        for (int ch = 0; ch < 256; ++ch)
+            if (m.skipTable[ch] == 0)
+                codes.push_back(ch);
+        return codes;
+    };
+    Picture picture = filledPicture(16, 8, Vector3<Byte>(90, 90, 90));
+    m.palette = 0;
+    rig.start(picture);
+    EXPECT_EQ(allowed(), (std::vector<int>{0xdd}));
+    m.palette = 2;
+    rig.start(picture);
+    EXPECT_EQ(allowed(), (std::vector<int>{0x13, 0x55, 0xb0, 0xb1}));
+    m.palette = 3;
+    m.characterHeight = 8;
+    rig.start(picture);
+    std::vector<int> codes = allowed();
+    // Blank (0, 32, 255), solid (219), the inverse bullet and circle (8,
+    // 10) and the right half block, the inverse of the left one (222), are
+    // out; the 8x8 font has no other duplicates or inverses.
+    for (int ch : {0, 32, 255, 219, 8, 10, 222, 223})
+        EXPECT_EQ(m.skipTable[ch], 1) << ch;
+    EXPECT_EQ(codes.size(), 256u - 8u);
+    EXPECT_EQ(m.skipTable[7], 0);
+    EXPECT_EQ(m.skipTable[221], 0);
+    m.mode = 2;
+    rig.start(picture);
+    EXPECT_EQ(allowed().size(), 256u);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "model/cga_matcher.h"
+
+#include "support/exception.h"
+
+// The object, its input, the character ROM and candidate rendering. The
+// conversions live in cga_quantise.cpp and cga_match.cpp, the data files in
+// cga_data_files.cpp.
+
+namespace {
+
+// First colour of pixel values 1 to 3 for each 2bpp palette index (the
+// value v shows colour base + 2v).
+const int paletteBase[4] = {0, 8, 1, 9};
+
+constexpr int romSize = 8192;
+constexpr int fontOffset = 6144;
+
+} // namespace
+
+CGAMatcher::CGAMatcher() : waveforms(waveformEntries), skipTable(256) {}
+
+void CGAMatcher::setInput(const Bitmap<Vector3<Byte>>& input) {
+    picture = input;
+    width = input.width();
+    height = input.height();
+    colourPlane = Bitmap<Byte>(width + 14, height);
+    paddedPicture = Bitmap<Vector3<Byte>>(width + 11, height);
+    paddedPicture.fill(Vector3<Byte>(0, 0, 0));
+    paddedPicture.subBitmap(5, 0, width, height).copyFrom(picture);
+    rowOptions = Array<int>(height);
+}
+
+void CGAMatcher::initialise() {
+    if (matchOn)
+        startMatch();
+    else
+        quantise();
+}
+
+void CGAMatcher::setRomFile(const FileSystemObject& file) {
+    romFileObject = file;
+    rom = String();
+}
+
+FileSystemObject CGAMatcher::romFile() const {
+    if (romFileObject.valid())
+        return romFileObject;
+    return FileSystemObject(String("5788005.u33"));
+}
+
+void CGAMatcher::loadRom() {
+    if (romLoaded())
+        return;
+    FileSystemObject file = romFile();
+    String contents = file.contents();
+    // Glyphs are read up to byte 8191: a shorter file is not a ROM image.
+    if (contents.length() < romSize) {
+        throw Exception("Character ROM file " + file.path() + " is too short: " +
+                        Decimal(contents.length()) + " bytes, a ROM image has 8192");
+    }
+    rom = contents;
+}
+
+void CGAMatcher::renderCandidate(Byte* out, int candidate, int line) {
+    if (currentOption >= 80)
+        loadRom();
+    renderCandidate(currentOption, out, candidate, line);
+}
+
+void CGAMatcher::renderCandidate(int option, Byte* out, int candidate, int line) const {
+    if (option < 64) {
+        Byte background = static_cast<Byte>(option & 15);
+        int base = paletteBase[option >> 4];
+        for (int pixel = 0; pixel < 2; ++pixel) {
+            int value = (candidate >> (2 - 2 * pixel)) & 3;
+            Byte colour = value == 0 ? background : static_cast<Byte>(base + 2 * value);
+            out[2 * pixel] = colour;
+            out[2 * pixel + 1] = colour;
+        }
+        return;
+    }
+    if (option < 80) {
+        Byte foreground = static_cast<Byte>(option & 15);
+        for (int k = 0; k < 4; ++k)
+            out[k] = ((candidate >> (3 - k)) & 1) != 0 ? foreground : 0;
+        return;
+    }
+    int glyphLine = characterHeight != 0 ? line : 0;
+    int glyph = rom[fontOffset + 8 * (candidate & 255) + glyphLine];
+    int attribute = (candidate >> 8) & 255;
+    Byte foreground = static_cast<Byte>(attribute & 15);
+    Byte background = static_cast<Byte>((attribute >> 4) & 15);
+    int width = option == 80 ? 2 : 1;
+    for (int bit = 0; bit < 8; ++bit) {
+        Byte colour = ((glyph << bit) & 0x80) != 0 ? foreground : background;
+        for (int k = 0; k < width; ++k)
+            out[bit * width + k] = colour;
+    }
+}

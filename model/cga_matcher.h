@@ -1,0 +1,165 @@
+#pragma once
+
+// The model of the CGA card and of what it displays: the settings (mode,
+// palette, background, character height), the input picture in the form the
+// model needs, the character ROM, and the results: the RGBI colour of every
+// sample (colourPlane), the video memory words (vram) and the option chosen
+// for each row group (rowOptions). With matching off the picture is
+// quantised straight to the 16 RGBI colours; with matching on an
+// incremental greedy search in the composite domain fills the results one
+// row group per step.
+//
+// Option codes name one CGA mode with its palette register setting:
+//   0 to 63   2bpp graphics: background = option & 15, palette = option >> 4
+//   64 to 79  1bpp graphics: foreground = option & 15
+//   80        40-column text
+//   81        80-column text
+//
+// Column k of colourPlane is sample k - 7 of its scanline (7 border columns
+// on each side); its composite level is looked up with phase k mod 4.
+
+#include "model/candidate_search.h"
+#include "model/composite_table.h"
+#include "model/match_observer.h"
+#include "support/array.h"
+#include "support/bitmap.h"
+#include "support/file_system_object.h"
+#include "support/string.h"
+#include "support/vector3.h"
+
+#include <cstdint>
+
+class NTSCDecoder;
+
+class CGAMatcher {
+public:
+    // How step looks for the best candidate. Both give the same results; the
+    // plain form is the reference the fast one is tested against.
+    enum class SearchForm { plain, fast };
+
+    CGAMatcher();
+
+    // Keeps the picture (already normalised by the driver) and sizes the
+    // working planes for it.
+    void setInput(const Bitmap<Vector3<Byte>>& input);
+    // Restarts from the current settings: a full match when matchOn is set,
+    // otherwise the direct conversion.
+    void initialise();
+    // Converts the picture to the nearest RGBI colours. The first call in the
+    // object's life decides whether matching is wanted.
+    void quantise();
+    // Writes the first (samples per position) samples of candidate for the
+    // given line of the row group under the current option.
+    void renderCandidate(Byte* out, int candidate, int line);
+    // Prepares a full match from the current settings, table and decoder.
+    void startMatch();
+    // Matches one row group under one option; true while work remains.
+    bool step();
+
+    // The data files. Each creates the named file anew.
+    void saveVRAM(const String& name) const;
+    void saveRGBI(const String& name) const;
+    // Writes nothing and creates no file unless several options were
+    // searched per row group.
+    void savePalettes(const String& name) const;
+
+    // The character ROM. Only the text modes (and "Auto") need it: it is read
+    // when a match in such a mode starts, or earlier through loadRom. The
+    // default file is "5788005.u33" in the current directory. Giving another
+    // file forgets a ROM read from the old one.
+    void setRomFile(const FileSystemObject& file);
+    FileSystemObject romFile() const;
+    // Reads the ROM unless it has been read already. Throws when the file
+    // cannot be read or is shorter than the 8192 bytes of a ROM image.
+    void loadRom();
+    bool romLoaded() const { return rom.length() != 0; }
+    // Whether the current mode uses the ROM.
+    bool modeNeedsRom() const { return mode == 0 || mode == 1 || mode == 4; }
+
+    // Progress of the match, for a progress bar.
+    bool isActive() const { return active; }
+    // Scanlines settled so far by the current (or last) match.
+    int rowsSettled() const { return currentRow; }
+    // Scanlines the match settles in all: the complete row groups.
+    int totalRows() const { return totalMatchRows; }
+    // Scanlines of one row group (L) for the current match.
+    int linesPerRowGroup() const { return linesPerRow; }
+    // Whether the last startMatch searched more than one option per row group.
+    bool searchesSeveralOptions() const { return optionEnd > firstOption + 1; }
+    int firstSearchedOption() const { return firstOption; }
+    int searchedOptionEnd() const { return optionEnd; }
+
+    // Settings.
+    int mode = 2; // 0 40-column text, 1 80-column text, 2 1bpp, 3 2bpp, 4 "Auto"
+    int palette = 3;
+    int background = 15; // 16: "Auto"
+    int characterHeight = 1; // 0: "1 doubled"
+    bool decided = false;
+    bool matchOn = false;
+
+    int width = 0;
+    int height = 0;
+    Bitmap<Vector3<Byte>> picture;
+    Bitmap<Byte> colourPlane;
+    CompositeTable* table = nullptr;
+    NTSCDecoder* decoder = nullptr;
+    MatchObserver* window = nullptr;
+    String rom;
+    bool active = false;
+    Array<short> waveforms;
+    Bitmap<Vector3<Byte>> paddedPicture;
+    Array<unsigned short> vram;
+    Bitmap<short> targetPlane;
+    int candidateCount = 0;
+    Bitmap<int> errorPlane;
+    Bitmap<int> trialPlane;
+    int positionStep = 16;
+    int samplesPerPosition = 4;
+    int linesPerRow = 1;
+    int horizontalDiffusion = 256; // 256 = 1.0
+    int verticalDiffusion = 256;
+    std::uint64_t bestRowError = UINT64_MAX;
+    Array<Byte> skipTable;
+    Array<int> rowOptions;
+    int firstOption = 0;
+    int optionEnd = 0;
+    int currentOption = 0;
+    bool searching = false;
+    int bestOption = 0;
+
+    // Search machinery (not part of the card's model).
+    SearchForm searchForm = SearchForm::fast;
+    int threadCount = 0; // threads for the fast search; 0: one per processor
+    // Positions the fast search handed to the plain one because its 32-bit
+    // lanes could not hold the errors exactly.
+    long searchFallbacks() const { return fastSearch.fallbacks(); }
+
+    static constexpr int waveformEntries = 9015296;
+    static int samplesFor(int option) { return option == 80 ? 16 : option == 81 ? 8 : 4; }
+    static int candidatesFor(int option) { return option >= 80 ? 65536 : 16; }
+    static int positionStepFor(int option) { return option == 81 ? 8 : 16; }
+    int waveformIndex(int option, int candidate, int line, int j) const {
+        int s = samplesFor(option);
+        return option * 1280 + (s + 1) * (linesPerRow * candidate + line) + j;
+    }
+
+private:
+    void renderCandidate(int option, Byte* out, int candidate, int line) const;
+    void buildSkipTable();
+    void buildTarget();
+    void buildWaveforms();
+    // Whether the search tries candidate f of a text option at all.
+    bool candidateAllowed(int option, int f) const;
+    int searchPlain(int x) const;
+    int searchFast(int x);
+    void showAndStore(int x, int best);
+    std::uint64_t diffuse(int x, int best);
+
+    FileSystemObject romFileObject; // none: the default name
+    int currentRow = 0; // first scanline of the current row group
+    int totalMatchRows = 0;
+    // Per text attribute whose two colours are equal: the one candidate tried.
+    int solidCandidate[256] = {};
+    Array<int> scratchRow;
+    CandidateSearch fastSearch;
+};

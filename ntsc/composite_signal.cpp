@@ -1,0 +1,83 @@
+#include "ntsc/composite_signal.h"
+
+#include "model/composite_table.h"
+#include "ntsc/ntsc_decoder.h"
+#include "support/file_system_object.h"
+#include "support/handle.h"
+#include "support/png_file_format.h"
+
+namespace {
+
+// Truncates a decoded component toward zero and clamps it to 0..255.
+DWORD component(double value) {
+    if (!(value > 0)) // also not a number
+        return 0;
+    if (value >= 255)
+        return 255;
+    return static_cast<DWORD>(value);
+}
+
+} // namespace
+
+void decodeSignal(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
+                  const Bitmap<DWORD>& picture) {
+    int width = signal.width() - 6;
+    for (int y = 0; y < signal.height(); ++y) {
+        const Byte* s = signal.row(y);
+        DWORD* upper = picture.row(2 * y);
+        DWORD* lower = picture.row(2 * y + 1);
+        for (int j = 0; j < width; ++j) {
+            NTSCColour c = decoder.decodeSamples(s + j, (j + 1) & 3);
+            DWORD pixel = (component(c.red) << 16) | (component(c.green) << 8) | component(c.blue);
+            upper[j] = pixel;
+            lower[j] = pixel;
+        }
+    }
+}
+
+void CompositeSignal::setColourPlane(const Bitmap<Byte>& plane) {
+    colourPlane = plane;
+    signalPlane = Bitmap<Byte>(plane.width() > 0 ? plane.width() - 1 : 0, plane.height());
+    updateSignal();
+}
+
+void CompositeSignal::updateSignal() {
+    table->build();
+    std::uint8_t burst[4];
+    table->burst(burst);
+    decoder->calculateBurst(burst);
+    const int* levels = table->levels;
+    int width = signalPlane.width();
+    for (int y = 0; y < signalPlane.height(); ++y) {
+        const Byte* c = colourPlane.row(y);
+        Byte* s = signalPlane.row(y);
+        // Column x + 1 follows column x and sounds at phase (x + 1) mod 4.
+        for (int x = 0; x < width; ++x)
+            s[x] = static_cast<Byte>(
+                levels[((c[x] & 15) << 6) | ((c[x + 1] & 15) << 2) | ((x + 1) & 3)]);
+    }
+}
+
+void CompositeSignal::decode(Bitmap<DWORD>& picture) const {
+    if (picture.width() != decodedWidth() || picture.height() != decodedHeight() ||
+        picture.storage().get() == nullptr)
+        picture = Bitmap<DWORD>(decodedWidth(), decodedHeight());
+    decodeSignal(*decoder, signalPlane, picture);
+}
+
+Bitmap<DWORD> CompositeSignal::decoded() const {
+    Bitmap<DWORD> picture(decodedWidth(), decodedHeight());
+    decodeSignal(*decoder, signalPlane, picture);
+    return picture;
+}
+
+void CompositeSignal::save(const String& name) {
+    // The picture is decoded here from the signal being saved, so the two
+    // files always agree, whatever was last shown.
+    std::uint8_t burst[4];
+    table->burst(burst);
+    decoder->calculateBurst(burst);
+    PNGFileFormat<DWORD>().save(decoded(), FileSystemObject(name));
+    Handle handle = FileSystemObject(name + ".ntsc").openWrite();
+    handle.write(signalPlane.data(), signalPlane.height() * signalPlane.stride());
+}
