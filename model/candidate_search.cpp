@@ -17,6 +17,7 @@ struct CandidateSearch::Job {
     int limit = 0;
     int blocks = 0;
     int blockGroups = 0;
+    std::uint64_t bound = 0;
 };
 
 namespace {
@@ -41,11 +42,19 @@ struct Best {
     int index;
 };
 
+// Sums only grow: a group whose every lane has reached the best cannot win
+// (a tie loses to the lower candidate, found first).
+__attribute__((always_inline)) inline bool allReached(const VWide& total, std::uint64_t best) {
+    bool all = true;
+    for (int l = 0; l < 8; ++l)
+        all = all && total[l] >= best;
+    return all;
+}
+
 template <int S>
-__attribute__((always_inline)) inline bool kernel(const short* lanes, int lines, int firstGroup,
-                                                  int endGroup, const int (*error)[17],
-                                                  const int (*target)[17], int horizontal,
-                                                  int vertical, int limit, Best& best) {
+__attribute__((always_inline)) inline bool
+kernel(const short* lanes, int lines, int firstGroup, int endGroup, const int (*error)[17],
+       const int (*target)[17], int horizontal, int vertical, int limit, Best& best) {
     VInt outOfRange = {};
     for (int g = firstGroup; g < endGroup; ++g) {
         const short* w = lanes + static_cast<std::ptrdiff_t>(g) * lines * (S + 1) * 8;
@@ -77,16 +86,20 @@ __attribute__((always_inline)) inline bool kernel(const short* lanes, int lines,
                 }
                 VInt v = weighted * vertical;
                 toBelow[j] = (v + ((v >> 31) & 255)) >> 8;
+                // Within long lines, look every four samples whether the
+                // group can still win.
+                if (j % 4 == 0 && j > 0 && j < S &&
+                    allReached(total + __builtin_convertvector(lineSum, VWide), best.error)) {
+                    dropped = true;
+                    break;
+                }
             }
+            if (dropped)
+                break;
             total += __builtin_convertvector(lineSum, VWide);
             for (int j = 0; j <= S; ++j)
                 fromAbove[j] = toBelow[j];
-            // Sums only grow: a group whose every lane has reached the best
-            // cannot win (a tie loses to the lower candidate found first).
-            bool all = true;
-            for (int l = 0; l < 8; ++l)
-                all = all && total[l] >= best.error;
-            if (all) {
+            if (allReached(total, best.error)) {
                 dropped = true;
                 break;
             }
@@ -106,20 +119,20 @@ __attribute__((always_inline)) inline bool kernel(const short* lanes, int lines,
     return !inexact;
 }
 
-using KernelFunction = bool (*)(const short*, int, int, int, const int (*)[17],
-                                const int (*)[17], int, int, int, Best&);
+using KernelFunction = bool (*)(const short*, int, int, int, const int (*)[17], const int (*)[17],
+                                int, int, int, Best&);
 
 #define TORVANE_KERNELS(suffix, attribute)                                                         \
-    attribute bool kernel4##suffix(const short* l, int n, int f, int e, const int (*er)[17],       \
-                                   const int (*t)[17], int h, int v, int lim, Best& b) {           \
+    attribute bool kernel4##suffix(const short* l, int n, int f, int e, const int(*er)[17],        \
+                                   const int(*t)[17], int h, int v, int lim, Best& b) {            \
         return kernel<4>(l, n, f, e, er, t, h, v, lim, b);                                         \
     }                                                                                              \
-    attribute bool kernel8##suffix(const short* l, int n, int f, int e, const int (*er)[17],       \
-                                   const int (*t)[17], int h, int v, int lim, Best& b) {           \
+    attribute bool kernel8##suffix(const short* l, int n, int f, int e, const int(*er)[17],        \
+                                   const int(*t)[17], int h, int v, int lim, Best& b) {            \
         return kernel<8>(l, n, f, e, er, t, h, v, lim, b);                                         \
     }                                                                                              \
-    attribute bool kernel16##suffix(const short* l, int n, int f, int e, const int (*er)[17],      \
-                                    const int (*t)[17], int h, int v, int lim, Best& b) {          \
+    attribute bool kernel16##suffix(const short* l, int n, int f, int e, const int(*er)[17],       \
+                                    const int(*t)[17], int h, int v, int lim, Best& b) {           \
         return kernel<16>(l, n, f, e, er, t, h, v, lim, b);                                        \
     }
 
@@ -175,7 +188,9 @@ void CandidateSearch::addOption(int number, int s, int lines, const short* wavef
     option->s = s;
     option->lines = lines;
     int block = (s + 1) * lines;
-    auto waveformOf = [&](int f) { return waveforms + base + static_cast<std::ptrdiff_t>(block) * f; };
+    auto waveformOf = [&](int f) {
+        return waveforms + base + static_cast<std::ptrdiff_t>(block) * f;
+    };
 
     std::unordered_map<std::uint64_t, std::vector<int>> seen;
     for (int f : allowed) {
@@ -213,13 +228,21 @@ bool CandidateSearch::has(int number) const {
            options[static_cast<std::size_t>(number)] != nullptr;
 }
 
+long CandidateSearch::work(int number) const {
+    if (!has(number))
+        return 0;
+    const Option& option = *options[static_cast<std::size_t>(number)];
+    return static_cast<long>(option.groups) * option.lines * (option.s + 1);
+}
+
 int CandidateSearch::representatives(int number) const {
     if (!has(number))
         return 0;
     const std::vector<int>& c = options[static_cast<std::size_t>(number)]->candidates;
     int count = static_cast<int>(c.size());
     // Padding repeats the last one.
-    while (count > 1 && c[static_cast<std::size_t>(count - 1)] == c[static_cast<std::size_t>(count - 2)])
+    while (count > 1 &&
+           c[static_cast<std::size_t>(count - 1)] == c[static_cast<std::size_t>(count - 2)])
         --count;
     return count;
 }
@@ -228,7 +251,7 @@ int CandidateSearch::representatives(int number) const {
 
 CandidateSearch::Result CandidateSearch::searchGroups(const Option& option, const Job& j,
                                                       int firstGroup, int endGroup) const {
-    Best best{std::numeric_limits<std::uint64_t>::max(), -1};
+    Best best{j.bound, -1};
     KernelFunction run = pickKernel(option.s);
     bool exact = run(option.lanes.data(), option.lines, firstGroup, endGroup, j.error, j.target,
                      j.horizontalDiffusion, j.verticalDiffusion, j.limit, best);
@@ -237,8 +260,8 @@ CandidateSearch::Result CandidateSearch::searchGroups(const Option& option, cons
 
 void CandidateSearch::runShare(int worker) {
     const Job& j = *job;
-    Result mine{std::numeric_limits<std::uint64_t>::max(), -1, false};
-    Best best{mine.error, -1};
+    Result mine{j.bound, -1, false};
+    Best best{j.bound, -1};
     KernelFunction run = pickKernel(j.option->s);
     for (;;) {
         int b = nextBlock.fetch_add(1, std::memory_order_relaxed);
@@ -257,7 +280,7 @@ void CandidateSearch::runShare(int worker) {
     results[static_cast<std::size_t>(worker)] = mine;
 }
 
-int CandidateSearch::search(int number, const Position& position) {
+int CandidateSearch::search(int number, const Position& position, std::uint64_t bound) {
     const Option& option = *options[static_cast<std::size_t>(number)];
     int s = option.s;
     int h = position.horizontalDiffusion;
@@ -272,6 +295,7 @@ int CandidateSearch::search(int number, const Position& position) {
     j.horizontalDiffusion = h;
     j.verticalDiffusion = v;
     j.limit = limitFor(s);
+    j.bound = bound;
     for (int i = 0; i < option.lines; ++i) {
         for (int k = 0; k <= s; ++k) {
             int e = position.error[i][k];
@@ -299,8 +323,8 @@ int CandidateSearch::search(int number, const Position& position) {
         for (std::size_t t = 1; t < results.size(); ++t) {
             const Result& r = results[t];
             result.inexact = result.inexact || r.inexact;
-            if (r.index >= 0 && (r.error < result.error ||
-                                 (r.error == result.error && r.index < result.index))) {
+            if (r.index >= 0 &&
+                (r.error < result.error || (r.error == result.error && r.index < result.index))) {
                 result.error = r.error;
                 result.index = r.index;
             }
@@ -321,8 +345,23 @@ void CandidateSearch::beginStep(int threads) {
     results.assign(static_cast<std::size_t>(threads), Result{0, -1, false});
     startBarrier = std::make_unique<std::barrier<>>(threads);
     doneBarrier = std::make_unique<std::barrier<>>(threads);
-    for (int w = 1; w < threads; ++w)
-        workers.emplace_back([this, w] { workerLoop(w); });
+    try {
+        for (int w = 1; w < threads; ++w)
+            workers.emplace_back([this, w] { workerLoop(w); });
+    } catch (...) {
+        // The system gave fewer threads: release the ones that started and
+        // search on this thread alone.
+        int missing = threads - 1 - static_cast<int>(workers.size());
+        for (int k = 0; k < missing; ++k) {
+            startBarrier->arrive_and_drop();
+            doneBarrier->arrive_and_drop();
+        }
+        if (workers.empty()) {
+            startBarrier.reset();
+            doneBarrier.reset();
+        }
+        endStep();
+    }
 }
 
 void CandidateSearch::endStep() {

@@ -36,6 +36,9 @@ public:
     void addOption(int option, int s, int lines, const short* waveforms, int base,
                    const std::vector<int>& allowed);
     bool has(int option) const;
+    // Inner-loop iterations of one full search of the option (groups of
+    // eight candidates x lines x samples), to judge how many threads pay.
+    long work(int option) const;
     // Distinct waveforms kept for an option (for tests and benchmarks).
     int representatives(int option) const;
 
@@ -48,8 +51,10 @@ public:
         int verticalDiffusion;
     };
     // The best candidate of the option at this position, or -1 when the
-    // position needs the plain search.
-    int search(int option, const Position& position);
+    // position needs the plain search. bound, when given, is the exact trial
+    // error of an allowed candidate plus one: only candidates with smaller
+    // errors can win, so the others are dropped as soon as they reach it.
+    int search(int option, const Position& position, std::uint64_t bound = UINT64_MAX);
 
     // Worker threads for the searches of one step: started by beginStep,
     // joined by endStep (threads <= 1: everything on the calling thread).

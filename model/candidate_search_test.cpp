@@ -19,10 +19,10 @@ struct Settings {
 
 std::ostream& operator<<(std::ostream& out, const Settings& s) {
     return out << s.width << "x" << s.height << " mode " << s.mode << " palette " << s.palette
-               << " background " << s.background << " height " << s.characterHeight
-               << " diffusion " << s.horizontalDiffusion << "/" << s.verticalDiffusion
-               << (s.newCGA ? " new" : " old") << " hue " << s.hue << " saturation "
-               << s.saturation << " contrast " << s.contrast << " brightness " << s.brightness
+               << " background " << s.background << " height " << s.characterHeight << " diffusion "
+               << s.horizontalDiffusion << "/" << s.verticalDiffusion
+               << (s.newCGA ? " new" : " old") << " hue " << s.hue << " saturation " << s.saturation
+               << " contrast " << s.contrast << " brightness " << s.brightness
                << (s.fixPrimaries ? " fixed" : "");
 }
 
@@ -75,10 +75,9 @@ long compareForms(const Settings& s, const Picture& picture, int threads) {
         bool same = std::vector<unsigned short>(f.vram.begin(), f.vram.end()) ==
                     std::vector<unsigned short>(p.vram.begin(), p.vram.end());
         for (int y = 0; y < p.height; ++y) {
-            same = same && std::vector<Byte>(f.colourPlane.row(y),
-                                             f.colourPlane.row(y) + p.width + 14) ==
-                               std::vector<Byte>(p.colourPlane.row(y),
-                                                 p.colourPlane.row(y) + p.width + 14);
+            same = same &&
+                   std::vector<Byte>(f.colourPlane.row(y), f.colourPlane.row(y) + p.width + 14) ==
+                       std::vector<Byte>(p.colourPlane.row(y), p.colourPlane.row(y) + p.width + 14);
         }
         if (!same) {
             ADD_FAILURE() << "the forms differ after step " << steps;
@@ -94,7 +93,9 @@ long compareForms(const Settings& s, const Picture& picture, int threads) {
 
 TEST(CandidateSearch, FastFormMatchesPlainFormOnRandomInputs) {
     std::mt19937 random(20240611);
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     const int diffusions[] = {0, 1, 77, 256, 300, 512};
     for (int run = 0; run < 40; ++run) {
         Settings s;

@@ -13,7 +13,8 @@ namespace {
 
 std::vector<Byte> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<Byte>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<Byte>((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
 }
 
 // The card's view of one video memory word, from the bytes alone: graphics
@@ -78,7 +79,8 @@ protected:
             int glyphLine = m.characterHeight == 0 ? 0 : y % lines;
             for (int w = 0; w < m.width / step; ++w) {
                 std::size_t at = 2 * (static_cast<std::size_t>(group) * words + w);
-                std::vector<int> expected = samplesOfWord(option, dat[at], dat[at + 1], rom, glyphLine);
+                std::vector<int> expected =
+                    samplesOfWord(option, dat[at], dat[at + 1], rom, glyphLine);
                 std::vector<int> shown(rgbi.begin() + y * m.width + w * step,
                                        rgbi.begin() + y * m.width + (w + 1) * step);
                 ASSERT_EQ(shown, expected) << "scanline " << y << " word " << w;

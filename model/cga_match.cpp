@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::uint64_t noError = std::numeric_limits<std::uint64_t>::max();
 
+// Inner-loop iterations of a search below which another thread costs more in
+// hand-overs than it saves.
+constexpr long minimumThreadWork = 4096;
+
 // The filter both signals go through: taps -1, 2, 6, 2, -1 (gain 8),
 // centred on v[2].
 int filtered(const int* v) {
@@ -217,54 +221,66 @@ bool CGAMatcher::candidateAllowed(int option, int f) const {
     return true;
 }
 
-// The reference search: every allowed candidate in turn, with exact sums.
-int CGAMatcher::searchPlain(int x) const {
+// The trial error of candidate f at position x, exact: the weighted squared
+// errors of its samples with the diffused error, as the candidate itself
+// would spread it over the position.
+std::uint64_t CGAMatcher::trialError(int x, int f) const {
     int c = currentOption;
     int s = samplesFor(c);
-    int count = candidatesFor(c);
     int lines = linesPerRow;
+    for (int i = 0; i <= lines; ++i)
+        std::memset(trialPlane.row(i), 0, sizeof(int) * (s + 5));
+    const short* wave = waveforms.data() + waveformIndex(c, f, 0, 0);
+    std::uint64_t sum = 0;
+    for (int i = 0; i < lines; ++i) {
+        int* trial = trialPlane.row(i);
+        int* below = trialPlane.row(i + 1);
+        const int* error = errorPlane.row(currentRow + i) + x;
+        const short* target = targetPlane.row(currentRow + i) + x;
+        for (int j = 0; j <= s; ++j) {
+            int w = j == 0 || j == s ? 1 : 2;
+            std::int64_t e = (static_cast<std::int64_t>(trial[j]) + error[j]) / 8 + target[j] -
+                             wave[(s + 1) * i + j];
+            sum += static_cast<std::uint64_t>(w * e * e);
+            trial[j + 4] += static_cast<int>(share(horizontalDiffusion, w, e));
+            below[j] += static_cast<int>(share(verticalDiffusion, w, e));
+        }
+    }
+    return sum;
+}
+
+// The reference search: every allowed candidate in turn; ties keep the lower.
+int CGAMatcher::searchPlain(int x) const {
+    int c = currentOption;
+    int count = candidatesFor(c);
     int best = 0;
     std::uint64_t bestError = noError;
     for (int f = 0; f < count; ++f) {
         if (!candidateAllowed(c, f))
             continue;
-        for (int i = 0; i <= lines; ++i)
-            std::memset(trialPlane.row(i), 0, sizeof(int) * (s + 5));
-        const short* wave = waveforms.data() + waveformIndex(c, f, 0, 0);
-        std::uint64_t trialError = 0;
-        for (int i = 0; i < lines; ++i) {
-            int* trial = trialPlane.row(i);
-            int* below = trialPlane.row(i + 1);
-            const int* error = errorPlane.row(currentRow + i) + x;
-            const short* target = targetPlane.row(currentRow + i) + x;
-            for (int j = 0; j <= s; ++j) {
-                int w = j == 0 || j == s ? 1 : 2;
-                std::int64_t e = (static_cast<std::int64_t>(trial[j]) + error[j]) / 8 +
-                                 target[j] - wave[(s + 1) * i + j];
-                trialError += static_cast<std::uint64_t>(w * e * e);
-                trial[j + 4] += static_cast<int>(share(horizontalDiffusion, w, e));
-                below[j] += static_cast<int>(share(verticalDiffusion, w, e));
-            }
-        }
-        if (trialError < bestError) {
-            bestError = trialError;
+        std::uint64_t error = trialError(x, f);
+        if (error < bestError) {
+            bestError = error;
             best = f;
         }
     }
     return best;
 }
 
+void CGAMatcher::prepareFastSearch(int c) {
+    if (fastSearch.has(c))
+        return;
+    std::vector<int> allowed;
+    for (int f = 0; f < candidatesFor(c); ++f) {
+        if (candidateAllowed(c, f))
+            allowed.push_back(f);
+    }
+    fastSearch.addOption(c, samplesFor(c), linesPerRow, waveforms.data(), waveformIndex(c, 0, 0, 0),
+                         allowed);
+}
+
 int CGAMatcher::searchFast(int x) {
     int c = currentOption;
-    if (!fastSearch.has(c)) {
-        std::vector<int> allowed;
-        for (int f = 0; f < candidatesFor(c); ++f) {
-            if (candidateAllowed(c, f))
-                allowed.push_back(f);
-        }
-        fastSearch.addOption(c, samplesFor(c), linesPerRow, waveforms.data(),
-                             waveformIndex(c, 0, 0, 0), allowed);
-    }
     CandidateSearch::Position position;
     for (int i = 0; i < linesPerRow; ++i) {
         position.error[i] = errorPlane.row(currentRow + i) + x;
@@ -272,8 +288,19 @@ int CGAMatcher::searchFast(int x) {
     }
     position.horizontalDiffusion = horizontalDiffusion;
     position.verticalDiffusion = verticalDiffusion;
-    int best = fastSearch.search(c, position);
-    return best >= 0 ? best : searchPlain(x);
+    // Neighbouring positions often want the same candidate: its error bounds
+    // the search from the start.
+    std::uint64_t bound = noError;
+    if (seedCandidate >= 0 && c >= 80) {
+        std::uint64_t seedError = trialError(x, seedCandidate);
+        if (seedError < noError)
+            bound = seedError + 1;
+    }
+    int best = fastSearch.search(c, position, bound);
+    if (best < 0)
+        best = searchPlain(x);
+    seedCandidate = best;
+    return best;
 }
 
 // ---- One step ------------------------------------------------------------------
@@ -362,11 +389,18 @@ bool CGAMatcher::step() {
     {
         bool fast = searchForm == SearchForm::fast;
         int threads = 1;
-        if (fast && c >= 80) {
+        if (fast) {
+            prepareFastSearch(c);
             threads = threadCount > 0 ? threadCount
                                       : static_cast<int>(std::thread::hardware_concurrency());
+            // Each position costs a hand-over to every thread and back: a
+            // thread pays only for a good share of work.
+            long share = fastSearch.work(c) / minimumThreadWork;
+            if (threadCount == 0 && share < threads)
+                threads = static_cast<int>(share);
         }
         StepThreads stepThreads(fastSearch, threads);
+        seedCandidate = -1;
         for (int x = 0; x < end; x += s) {
             int best = fast ? searchFast(x) : searchPlain(x);
             showAndStore(x, best);

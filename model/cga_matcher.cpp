@@ -20,6 +20,8 @@ constexpr int fontOffset = 6144;
 CGAMatcher::CGAMatcher() : waveforms(waveformEntries), skipTable(256) {}
 
 void CGAMatcher::setInput(const Bitmap<Vector3<Byte>>& input) {
+    // A match of an earlier picture cannot go on over this one's planes.
+    active = false;
     picture = input;
     width = input.width();
     height = input.height();

@@ -92,7 +92,7 @@ public:
     // Settings.
     int mode = 2; // 0 40-column text, 1 80-column text, 2 1bpp, 3 2bpp, 4 "Auto"
     int palette = 3;
-    int background = 15; // 16: "Auto"
+    int background = 15;     // 16: "Auto"
     int characterHeight = 1; // 0: "1 doubled"
     bool decided = false;
     bool matchOn = false;
@@ -150,16 +150,19 @@ private:
     void buildWaveforms();
     // Whether the search tries candidate f of a text option at all.
     bool candidateAllowed(int option, int f) const;
+    std::uint64_t trialError(int x, int f) const;
     int searchPlain(int x) const;
+    void prepareFastSearch(int option);
     int searchFast(int x);
     void showAndStore(int x, int best);
     std::uint64_t diffuse(int x, int best);
 
     FileSystemObject romFileObject; // none: the default name
-    int currentRow = 0; // first scanline of the current row group
+    int currentRow = 0;             // first scanline of the current row group
     int totalMatchRows = 0;
     // Per text attribute whose two colours are equal: the one candidate tried.
     int solidCandidate[256] = {};
     Array<int> scratchRow;
+    int seedCandidate = -1; // the last winner of this step, to bound the next search
     CandidateSearch fastSearch;
 };

@@ -25,9 +25,9 @@ struct RenderCase {
 TEST(CGAMatcherRender, GraphicsCandidates) {
     MatcherRig rig;
     const RenderCase cases[] = {
-        {0x2A, 0b1101, {7, 7, 3, 3}},   // palette 3/5/7, background 10: values 3 and 1
+        {0x2A, 0b1101, {7, 7, 3, 3}}, // palette 3/5/7, background 10: values 3 and 1
         {0x2A, 0b0000, {10, 10, 10, 10}},
-        {0x00, 0b0110, {2, 2, 4, 4}},   // palette 2/4/6, background 0
+        {0x00, 0b0110, {2, 2, 4, 4}},     // palette 2/4/6, background 0
         {0x1F, 0b0011, {15, 15, 14, 14}}, // palette 10/12/14, background 15
         {0x35, 0b1110, {15, 15, 13, 13}}, // palette 11/13/15, background 5
         {64 + 12, 0b1010, {12, 0, 12, 0}},
@@ -108,12 +108,12 @@ TEST(CGAMatcherQuantise, NearestColours) {
     const QuantiseCase cases[] = {
         {{128, 128, 128}, 7}, // none within 1764: the nearest of all
         {{10, 10, 160}, 1},   // stops at colour 1 (300)
-        {{170, 85, 0}, 6},    {{85, 85, 85}, 8},   {{255, 255, 255}, 15},
+        {{170, 85, 0}, 6},    {{85, 85, 85}, 8},    {{255, 255, 255}, 15},
         {{15, 15, 15}, 0},    {{250, 90, 250}, 13}, {{0, 0, 0}, 0},
     };
     for (const QuantiseCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.pixel.x) << "," << int(c.pixel.y) << ","
-                                        << int(c.pixel.z));
+        SCOPED_TRACE(testing::Message()
+                     << int(c.pixel.x) << "," << int(c.pixel.y) << "," << int(c.pixel.z));
         MatcherRig rig;
         rig.start(filledPicture(3, 1, c.pixel), false);
         EXPECT_EQ(rig.matcher->colourPlane.pixel(8, 0), c.colour);
@@ -145,10 +145,10 @@ TEST(CGAMatcherQuantise, MatchDecision) {
 }
 
 TEST(CGAMatcherQuantise, RgbiSamplesQuantiseExactlyWithoutMatching) {
-    const int rgbi[16][3] = {{0, 0, 0},      {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                             {170, 0, 0},    {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                             {85, 85, 85},   {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                             {255, 85, 85},  {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    const int rgbi[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                             {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                             {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                             {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
     for (const char* name : {"imlogo_rgbi16_320x200.png", "safelanding_rgbi16_320x200.png"}) {
         SCOPED_TRACE(name);
         MatcherRig rig;

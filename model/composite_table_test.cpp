@@ -11,9 +11,9 @@ struct SteadyColour {
 };
 
 const SteadyColour steadyColours[] = {
-    {0, {60, 25, 58, 22}, {24, 10, 23, 8}},         {1, {92, 146, 145, 23}, {48, 70, 70, 21}},
-    {6, {138, 27, 85, 148}, {109, 64, 88, 113}},    {7, {179, 150, 181, 154}, {137, 126, 138, 127}},
-    {8, {107, 72, 105, 69}, {78, 63, 77, 62}},      {15, {226, 197, 228, 201}, {191, 180, 192, 181}},
+    {0, {60, 25, 58, 22}, {24, 10, 23, 8}},      {1, {92, 146, 145, 23}, {48, 70, 70, 21}},
+    {6, {138, 27, 85, 148}, {109, 64, 88, 113}}, {7, {179, 150, 181, 154}, {137, 126, 138, 127}},
+    {8, {107, 72, 105, 69}, {78, 63, 77, 62}},   {15, {226, 197, 228, 201}, {191, 180, 192, 181}},
 };
 
 TEST(CompositeTable, SteadyColourLevelsOfBothCards) {
@@ -68,7 +68,8 @@ TEST(CompositeTable, IntensityAddsOnlyItsLineResponseOnTheEarlyCard) {
     for (int previous = 0; previous < 8; ++previous) {
         for (int current = 0; current < 8; ++current) {
             for (int phase = 0; phase < 4; ++phase) {
-                SCOPED_TRACE(testing::Message() << previous << " -> " << current << " phase " << phase);
+                SCOPED_TRACE(testing::Message()
+                             << previous << " -> " << current << " phase " << phase);
                 int base = table.level(previous, current, phase);
                 int both = table.level(previous + 8, current + 8, phase) - base;
                 int off = table.level(previous + 8, current, phase) - base;

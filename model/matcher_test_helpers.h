@@ -77,9 +77,9 @@ inline Picture randomPicture(std::mt19937& random, int width, int height) {
     std::uniform_int_distribution<int> byte(0, 255);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            picture.row(y)[x] = Vector3<Byte>(static_cast<Byte>(byte(random)),
-                                              static_cast<Byte>(byte(random)),
-                                              static_cast<Byte>(byte(random)));
+            picture.row(y)[x] =
+                Vector3<Byte>(static_cast<Byte>(byte(random)), static_cast<Byte>(byte(random)),
+                              static_cast<Byte>(byte(random)));
         }
     }
     return picture;

@@ -29,7 +29,8 @@ public:
 
     private:
         friend class PatternSet;
-        Iterator(const PatternSet* set, int bucket, int node) : set(set), bucket(bucket), node(node) {}
+        Iterator(const PatternSet* set, int bucket, int node)
+            : set(set), bucket(bucket), node(node) {}
         const PatternSet* set;
         int bucket; // the bucket whose ring we walk
         int node;   // index into set->nodes; -1 at the end

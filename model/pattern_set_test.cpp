@@ -49,8 +49,8 @@ TEST(PatternSet, IteratesBucketsInOrderAndRingsInInsertionOrder) {
     set.insert(8, 0); // grows to four: 8 joins 4's ring in bucket 0
     set.insert(12, 3);
     EXPECT_EQ(set.bucketCount(), 4);
-    EXPECT_EQ(elementsOf(set), (std::vector<std::pair<std::uint32_t, int>>{
-                                   {4, 0}, {8, 0}, {12, 3}, {1, 0}}));
+    EXPECT_EQ(elementsOf(set),
+              (std::vector<std::pair<std::uint32_t, int>>{{4, 0}, {8, 0}, {12, 3}, {1, 0}}));
 }
 
 TEST(PatternSet, ClearLeavesOneEmptyBucket) {

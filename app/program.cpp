@@ -1,0 +1,49 @@
+#include "app/program.h"
+
+#include "app/driver/conversion_driver.h"
+#include "app/driver/output_base_name.h"
+#include "model/composite_table.h"
+#include "ntsc/ntsc_decoder.h"
+#include "support/handle.h"
+
+void Program::run() {
+    // The table and the decoder live for the whole run; the matcher and the windows share
+    // them through pointers.
+    CompositeTable table;
+    NTSCDecoder decoder;
+    setUpTelevision(table, decoder);
+    matcher.table = &table;
+    matcher.decoder = &decoder;
+
+    if (argumentCount() < 2) {
+        standardOutput.write("Syntax: " + argument(0) + " <input file name.png>\n");
+        return;
+    }
+    String inputName = argument(1);
+    Bitmap<Vector3<Byte>> picture = loadPicture(inputName);
+    // The ROM is read before any window is shown, whatever the mode, so that a missing one is
+    // reported at once and a text mode chosen later finds it.
+    startConversion(matcher, table, decoder, window, picture, RomLoading::always);
+
+    window.setModel(&matcher, &table, &decoder);
+    window.output.setColourPlane(matcher.colourPlane);
+
+    WindowProgram<TorvaneWindow>::run();
+
+    writeOutputs(outputBaseName(inputName), window.output.compositeSignal(), matcher);
+}
+
+bool Program::idle() {
+    return matcher.step();
+}
+
+int startUp(HINSTANCE module, int argc, char** argv) {
+    Program program;
+    program.module = module;
+    program.showCommand = SW_SHOWNORMAL;
+    program.setCommandLine(argc, argv);
+    program.start();
+    if (program.failed())
+        return 1;
+    return program.exitCode();
+}

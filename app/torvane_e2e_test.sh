@@ -1,0 +1,410 @@
+#!/usr/bin/env bash
+# End-to-end tests of the interactive program under a virtual X server.
+#
+#   torvane_e2e_test.sh CASE TORVANE BATCH PROBE SAMPLES ROM ARTEFACTS
+#
+# CASE is one of: startup_failures, default_settings, match_off, graphics_2bpp_auto, gamut_spin.
+# Each case starts its own Xvfb, works in a fresh temporary folder holding a sample picture and
+# the stand-in ROM, drives torvane with real X input (xdotool) and compares what it writes with
+# what torvane-batch writes for the same settings. Screenshots go to ARTEFACTS.
+#
+# Knowing when the match has finished, from outside: while the match runs, the program's
+# message loop never sleeps (it takes a step whenever the queue is empty), so the process burns
+# a whole processor; once the match is done it blocks in the system until the next message and
+# uses none. We watch its processor time in /proc and call it finished when it has stood still
+# for two seconds in a row, and then also check that two screenshots a second apart agree.
+#
+# Where the controls are: torvane_layout_probe sets the main window up on the same display with
+# the same picture and prints every control's rectangle; with no window manager the window's
+# client area starts at the X window's origin.
+set -euo pipefail
+
+case_name=$1
+torvane=$2
+batch=$3
+probe=$4
+samples=$5
+rom=$6
+artefacts=$7
+here=$(cd "$(dirname "$0")" && pwd)
+
+# No accessibility bus in the virtual server's session.
+export NO_AT_BRIDGE=1
+mkdir -p "$artefacts"
+work=$(mktemp -d "${TMPDIR:-/tmp}/torvane_e2e.XXXXXX")
+xvfb_pid=
+program_pid=
+
+cleanup() {
+    # Only the processes this script started.
+    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+        kill "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    exit 1
+}
+
+note() {
+    echo "-- $*"
+}
+
+for tool in Xvfb xdotool import convert python3; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
+done
+
+start_x() {
+    local display_file="$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.1
+    done
+    [ -s "$display_file" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$display_file")"
+    note "Xvfb on $DISPLAY"
+}
+
+# A folder with the picture (as pic.png) and the ROM.
+make_folder() {
+    local folder=$1 picture=$2
+    mkdir -p "$folder"
+    cp "$picture" "$folder/pic.png"
+    cp "$rom" "$folder/5788005.u33"
+}
+
+# Runs torvane-batch in its own folder: run_batch FOLDER PICTURE OPTIONS...
+run_batch() {
+    local folder=$1 picture=$2
+    shift 2
+    make_folder "$folder" "$picture"
+    (cd "$folder" && "$batch" -q "$@" pic.png) || fail "torvane-batch $* failed"
+}
+
+# Starts torvane on pic.png in FOLDER and waits for its main window; sets program_pid and wid.
+start_torvane() {
+    local folder=$1
+    (cd "$folder" && exec "$torvane" pic.png >"$work/torvane.out" 2>"$work/torvane.err") &
+    program_pid=$!
+    wid=
+    for _ in $(seq 300); do
+        wid=$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && break
+        kill -0 "$program_pid" 2>/dev/null ||
+            fail "torvane ended before showing its window: $(cat "$work/torvane.out" "$work/torvane.err")"
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no window named Torvane appeared"
+    # Mapped is not yet ready for input: give GTK a moment to settle the new window.
+    sleep 0.5
+    note "torvane window $wid"
+}
+
+# Processor time of the program in clock ticks (user + system).
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$program_pid/stat"
+}
+
+# The window (or a part of it, "WxH+X+Y") as raw pixels.
+screenshot() {
+    local file=$1 crop=${2:-}
+    if [ -n "$crop" ]; then
+        import -window "$wid" -crop "$crop" +repage "ppm:$file"
+    else
+        import -window "$wid" "ppm:$file"
+    fi
+}
+
+# Waits until the match has finished (see the top of this file).
+wait_until_idle() {
+    local limit=${1:-600} still=0 before after
+    before=$(cpu_ticks)
+    for _ in $(seq "$limit"); do
+        sleep 1
+        kill -0 "$program_pid" 2>/dev/null || fail "torvane ended while matching"
+        after=$(cpu_ticks)
+        if [ $((after - before)) -le 3 ]; then
+            still=$((still + 1))
+        else
+            still=0
+        fi
+        before=$after
+        if [ "$still" -ge 2 ]; then
+            screenshot "$work/idle1.ppm"
+            sleep 1
+            screenshot "$work/idle2.ppm"
+            cmp -s "$work/idle1.ppm" "$work/idle2.ppm" && return 0
+            still=0
+        fi
+    done
+    fail "the match did not finish within $limit seconds"
+}
+
+# The rectangle of a control from the layout probe: "x y w h".
+control() {
+    awk -v name="$1" '$1 == name { print $2, $3, $4, $5 }' "$work/layout"
+}
+
+probe_layout() {
+    local folder=$1
+    (cd "$folder" && "$probe" pic.png) >"$work/layout" || fail "layout probe failed"
+}
+
+# Clicks the middle of a control: click_control NAME [BUTTON]
+click_control() {
+    local rectangle x y w h
+    rectangle=$(control "$1")
+    [ -n "$rectangle" ] || fail "no control $1 in the layout"
+    read -r x y w h <<<"$rectangle"
+    xdotool mousemove --window "$wid" $((x + w / 2)) $((y + h / 2)) click "${2:-1}"
+}
+
+# Turns the mouse wheel over a control: scroll_control NAME NOTCHES (down: next item).
+scroll_control() {
+    local rectangle x y w h
+    rectangle=$(control "$1")
+    read -r x y w h <<<"$rectangle"
+    # A closed drop-down list shows only its top part; its recorded height includes the list.
+    xdotool mousemove --window "$wid" $((x + w / 2)) $((y + 10))
+    for _ in $(seq "$2"); do
+        xdotool click 5
+        sleep 0.3
+    done
+}
+
+# Waits for the program to end; sets status.
+wait_for_exit() {
+    status=
+    for _ in $(seq 300); do
+        if ! kill -0 "$program_pid" 2>/dev/null; then
+            set +e
+            wait "$program_pid"
+            status=$?
+            set -e
+            program_pid=
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "torvane did not end"
+}
+
+type_escape() {
+    xdotool windowfocus --sync "$wid"
+    xdotool key --clearmodifiers Escape
+}
+
+close_window() {
+    python3 "$here/e2e/close_window.py" "$wid"
+}
+
+# The output files of a folder, by name.
+outputs() {
+    (cd "$1" && ls pic_out.* 2>/dev/null | sort)
+}
+
+# Compares the named outputs of two folders byte for byte: same_outputs A B NAMES...
+same_outputs() {
+    local a=$1 b=$2 name
+    shift 2
+    for name in "$@"; do
+        [ -f "$a/$name" ] || fail "$a/$name was not written"
+        [ -f "$b/$name" ] || fail "$b/$name was not written"
+        cmp -s "$a/$name" "$b/$name" || fail "$name differs from torvane-batch's"
+    done
+}
+
+# Every output of the batch run exists in the interactive run and is identical.
+same_output_sets() {
+    local a=$1 b=$2
+    [ "$(outputs "$a")" = "$(outputs "$b")" ] ||
+        fail "different output files: $(outputs "$a" | tr '\n' ' ') / $(outputs "$b" | tr '\n' ' ')"
+    # shellcheck disable=SC2046
+    same_outputs "$a" "$b" $(outputs "$b")
+}
+
+picture=$samples/chelsea_320x200.png
+
+case "$case_name" in
+startup_failures)
+    start_x
+    folder=$work/run
+    make_folder "$folder" "$picture"
+
+    note "no argument: the syntax line, exit 0, no window"
+    set +e
+    (cd "$folder" && "$torvane") >"$work/syntax.out" 2>&1
+    status=$?
+    set -e
+    [ "$status" -eq 0 ] || fail "no argument: exit code $status"
+    grep -q "^Syntax: .*torvane <input file name.png>$" "$work/syntax.out" ||
+        fail "no argument: printed '$(cat "$work/syntax.out")'"
+    [ -z "$(outputs "$folder")" ] || fail "no argument wrote files"
+
+    # A failure before any window: the "Error" box, no main window, exit 1, no outputs.
+    expect_error_box() {
+        local what=$1 name=$2 dir=$3 box= main
+        (cd "$dir" && exec "$torvane" "$name" >"$work/box.out" 2>&1) &
+        program_pid=$!
+        for _ in $(seq 300); do
+            box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n 1 || true)
+            [ -n "$box" ] && break
+            kill -0 "$program_pid" 2>/dev/null || fail "$what: ended without an Error box"
+            sleep 0.1
+        done
+        [ -n "$box" ] || fail "$what: no Error box"
+        main=$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null || true)
+        [ -z "$main" ] || fail "$what: the main window was shown before the failure"
+        wid=$box
+        import -window "$box" "$artefacts/error_box_$what.png"
+        xdotool windowfocus --sync "$box"
+        xdotool key --clearmodifiers Return
+        wait_for_exit
+        [ "$status" -eq 1 ] || fail "$what: exit code $status after the Error box"
+        [ -z "$(outputs "$dir")" ] || fail "$what: wrote $(outputs "$dir")"
+    }
+
+    # The same without a display: the message as the last line of standard output, exit 1.
+    expect_last_resort_line() {
+        local what=$1 name=$2 dir=$3 pattern=$4
+        set +e
+        (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY "$torvane" "$name") >"$work/line.out" 2>/dev/null
+        status=$?
+        set -e
+        [ "$status" -eq 1 ] || fail "$what without display: exit code $status"
+        grep -q -- "$pattern" "$work/line.out" ||
+            fail "$what without display: printed '$(cat "$work/line.out")'"
+        [ -z "$(outputs "$dir")" ] || fail "$what without display: wrote $(outputs "$dir")"
+    }
+
+    note "missing input file"
+    expect_error_box missing_file missing.png "$folder"
+    expect_last_resort_line missing_file missing.png "$folder" "missing.png"
+
+    note "a file that is not a PNG"
+    echo "not a picture" >"$folder/text.png"
+    expect_error_box not_png text.png "$folder"
+    expect_last_resort_line not_png text.png "$folder" "text.png"
+
+    note "no character ROM"
+    norom=$work/norom
+    mkdir -p "$norom"
+    cp "$picture" "$norom/pic.png"
+    expect_error_box missing_rom pic.png "$norom"
+    expect_last_resort_line missing_rom pic.png "$norom" "5788005.u33"
+
+    note "a good picture without a display: the display's failure, no outputs"
+    expect_last_resort_line no_display pic.png "$folder" "Cannot open display"
+    ;;
+
+default_settings)
+    start_x
+    run_batch "$work/batch" "$picture"
+    make_folder "$work/ui" "$picture"
+    start_torvane "$work/ui"
+    wait_until_idle
+    import -window "$wid" "$artefacts/torvane_window.png"
+    type_escape
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+    same_output_sets "$work/ui" "$work/batch"
+    ;;
+
+match_off)
+    start_x
+    run_batch "$work/batch" "$picture" --match off
+    make_folder "$work/ui" "$picture"
+    probe_layout "$work/ui"
+    start_torvane "$work/ui"
+    click_control matchButton
+    wait_until_idle
+    import -window "$wid" "$artefacts/torvane_match_off.png"
+    close_window
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit code $status after closing"
+    # The video memory keeps what the interrupted match left.
+    same_outputs "$work/ui" "$work/batch" pic_out.png pic_out.png.ntsc pic_out.rgbi
+    [ -f "$work/ui/pic_out.dat" ] || fail "pic_out.dat was not written"
+    ;;
+
+graphics_2bpp_auto)
+    start_x
+    # A smaller picture: the search tries 64 palette and background settings on every line.
+    small=$work/small.png
+    convert "$picture" -crop 160x48+80+60 +repage -define png:color-type=2 "$small"
+    run_batch "$work/batch" "$small" --mode 2bpp --background auto
+    make_folder "$work/ui" "$small"
+    probe_layout "$work/ui"
+    start_torvane "$work/ui"
+    scroll_control modeCombo 1       # "1bpp graphics" -> "2bpp graphics"
+    scroll_control backgroundCombo 1 # "15" -> "Auto"
+    wait_until_idle
+    import -window "$wid" "$artefacts/torvane_2bpp_auto.png"
+    close_window
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit code $status after closing"
+    same_output_sets "$work/ui" "$work/batch"
+    [ -f "$work/ui/pic_out.palettes" ] || fail "no pic_out.palettes for a search of several options"
+    ;;
+
+gamut_spin)
+    start_x
+    make_folder "$work/ui" "$picture"
+    probe_layout "$work/ui"
+    start_torvane "$work/ui"
+    wait_until_idle
+    read -r gx gy gw gh <<<"$(control gamut)"
+    region="${gw}x${gh}+${gx}+${gy}"
+    screenshot "$work/before.ppm" "$region"
+    # Drag to the right and let go while moving: a flick.
+    cx=$((gx + gw / 2 - 100))
+    cy=$((gy + gh / 2))
+    # Input at a human pace: GTK folds events that come faster than it looks at them.
+    xdotool mousemove --window "$wid" "$cx" "$cy"
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.2
+    for step in 1 2 3 4 5 6; do
+        xdotool mousemove --window "$wid" $((cx + 25 * step)) $((cy + 5 * step))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.3
+    screenshot "$work/spin1.ppm" "$region"
+    sleep 0.5
+    screenshot "$work/spin2.ppm" "$region"
+    cmp -s "$work/before.ppm" "$work/spin1.ppm" && fail "the drag did not turn the gamut"
+    cmp -s "$work/spin1.ppm" "$work/spin2.ppm" && fail "the gamut did not spin after the flick"
+    settled=
+    for _ in $(seq 120); do
+        screenshot "$work/a.ppm" "$region"
+        sleep 1
+        screenshot "$work/b.ppm" "$region"
+        if cmp -s "$work/a.ppm" "$work/b.ppm"; then
+            settled=yes
+            break
+        fi
+    done
+    [ -n "$settled" ] || fail "the gamut never settled"
+    import -window "$wid" "$artefacts/gamut_settled.png"
+    type_escape
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+    ;;
+
+*)
+    fail "unknown case"
+    ;;
+esac
+
+echo "PASS ($case_name)"

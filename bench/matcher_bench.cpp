@@ -1,0 +1,143 @@
+// Full 640x200 matches of a sample picture, in the plain form of the
+// candidate search and in the fast one, with the fast form's speed-up over
+// the plain one printed at the end of the run.
+//
+//   torvane_bench [--benchmark_filter=...] [google benchmark options]
+// TORVANE_BENCH_SAMPLE names another picture in the samples folder.
+
+#include "model/cga_matcher.h"
+#include "model/composite_table.h"
+#include "model/match_observer.h"
+#include "model/pattern_set.h"
+#include "ntsc/ntsc_decoder.h"
+#include "support/file_system_object.h"
+#include "support/png_file_format.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+class QuietObserver : public MatchObserver {
+public:
+    PatternSet& patternSet() override { return patterns; }
+    void update() override {}
+    PatternSet patterns;
+};
+
+// The sample doubled to 640 samples a scanline, as the driver does.
+const Bitmap<Vector3<Byte>>& samplePicture() {
+    static Bitmap<Vector3<Byte>> picture = [] {
+        const char* name = std::getenv("TORVANE_BENCH_SAMPLE");
+        String path =
+            String(TORVANE_SAMPLES) + "/" + (name != nullptr ? name : "chelsea_320x200.png");
+        Bitmap<Vector3<Byte>> loaded = PNGFileFormat<Vector3<Byte>>().load(FileSystemObject(path));
+        Bitmap<Vector3<Byte>> doubled(loaded.width() * 2, loaded.height());
+        for (int y = 0; y < loaded.height(); ++y) {
+            for (int x = 0; x < loaded.width(); ++x) {
+                doubled.row(y)[2 * x] = loaded.row(y)[x];
+                doubled.row(y)[2 * x + 1] = loaded.row(y)[x];
+            }
+        }
+        return doubled;
+    }();
+    return picture;
+}
+
+struct Scenario {
+    int mode;
+    int background;
+    int characterHeight;
+};
+
+void fullMatch(benchmark::State& state, Scenario scenario, CGAMatcher::SearchForm form) {
+    CompositeTable table;
+    table.build();
+    NTSCDecoder decoder;
+    Byte burst[4];
+    table.burst(burst);
+    decoder.calculateBurst(burst);
+    QuietObserver observer;
+    auto matcher = std::make_unique<CGAMatcher>();
+    matcher->table = &table;
+    matcher->decoder = &decoder;
+    matcher->window = &observer;
+    matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
+    matcher->mode = scenario.mode;
+    matcher->background = scenario.background;
+    matcher->characterHeight = scenario.characterHeight;
+    matcher->searchForm = form;
+    matcher->decided = true;
+    matcher->matchOn = true;
+    matcher->setInput(samplePicture());
+    long steps = 0;
+    for (auto _ : state) {
+        matcher->initialise();
+        while (matcher->step())
+            ++steps;
+        ++steps;
+    }
+    state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+    state.counters["fallbacks"] = static_cast<double>(matcher->searchFallbacks());
+}
+
+void registerScenario(const char* name, Scenario scenario) {
+    for (auto [form, formName] : {std::pair{CGAMatcher::SearchForm::plain, "plain"},
+                                  std::pair{CGAMatcher::SearchForm::fast, "fast"}}) {
+        std::string full = std::string(name) + "/" + formName;
+        benchmark::RegisterBenchmark(full.c_str(), fullMatch, scenario, form)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(form == CGAMatcher::SearchForm::plain ? 1 : 3);
+    }
+}
+
+// Keeps the times of the run to print the fast form's speed-up.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // Names read scenario/form/iterations:n/real_time.
+            std::string name = run.benchmark_name();
+            for (const char* form : {"/plain", "/fast"}) {
+                std::size_t at = name.find(form);
+                if (at != std::string::npos)
+                    seconds[name.substr(0, at)][form + 1] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    void printRatios() const {
+        std::printf("\nfast form against plain form (plain time / fast time):\n");
+        for (const auto& [scenario, forms] : seconds) {
+            auto plain = forms.find("plain");
+            auto fast = forms.find("fast");
+            if (plain != forms.end() && fast != forms.end() && fast->second > 0)
+                std::printf("  %-28s %8.1fx\n", scenario.c_str(), plain->second / fast->second);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerScenario("match_2bpp_auto_background", {3, 16, 1});
+    registerScenario("match_text40_height8", {0, 15, 8});
+    registerScenario("match_auto_mode_height1", {4, 15, 1});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#include "ntsc/gamut_window.h"
+
+#include "toolkit/animated_window.h"
+
+GamutWindow::GamutWindow() {
+    setSize(GamutView::width, GamutView::height);
+}
+
+void GamutWindow::setAnimation(AnimatedWindow* animationWindow) {
+    animation = animationWindow;
+    if (animation)
+        animation->setTarget(this);
+}
+
+void GamutWindow::create() {
+    BitmapWindow::create();
+    view.resetPoints();
+    draw();
+    invalidate();
+}
+
+bool GamutWindow::mouse(int x, int y, int buttons) {
+    GamutView::MouseResult result = view.mouse(x, y, buttons);
+    if (result.invalidate)
+        invalidate();
+    if (result.restartAnimation && animation)
+        animation->restart();
+    return result.capture;
+}
+
+void GamutWindow::draw() {
+    if (view.spinning())
+        view.rotateStep();
+    else if (animation)
+        animation->stop();
+    if (!drawingBitmap.storage().valid())
+        drawingBitmap = Bitmap<DWORD>(GamutView::width, GamutView::height);
+    view.render(drawingBitmap);
+    drawingBitmap = setNextBitmap(drawingBitmap);
+}
+
+void GamutWindow::aboutToPaint() {
+    if (animation)
+        animation->scheduleFrame();
+}
+
+void GamutWindow::pointsChanged() {
+    draw();
+    invalidate();
+}

@@ -1,0 +1,7 @@
+#include "toolkit/root_window.h"
+
+void RootWindow::childRemoved(WindowTemplate* child) {
+    if (nextChild(child) == nullptr && firstChild() == child)
+        PostQuitMessage(0);
+    ContainerWindow::childRemoved(child);
+}

@@ -1,0 +1,142 @@
+// TorvaneWindow: the program's one top-level window, "Torvane". It shows the decoded composite
+// picture above the rotating colour gamut and, to their right, one column of controls: the four
+// television sliders with their readouts and automatic adjustments, the card and decoder
+// switches, the four statistics lines, "Match", the four CGA settings and the two diffusion
+// sliders. It owns every child as a member, lays them out from their own sizes, holds the colour
+// statistics and reports the matcher's progress (MatchObserver).
+//
+// Life cycle: constructed -> setModel (the driver) -> setClass (children listed) -> create
+// (native windows, initial values, window fitted, statistics shown) -> shown by the message
+// loop -> closed (native windows destroyed, or children detached by Escape).
+#pragma once
+
+#include "model/match_observer.h"
+#include "ntsc/colour_statistics.h"
+#include "ntsc/gamut_window.h"
+#include "ntsc/output_window.h"
+#include "toolkit/animated_window.h"
+#include "toolkit/root_window.h"
+#include "toolkit/text_window.h"
+#include "ui/combo_templates.h"
+#include "ui/slider_templates.h"
+#include "ui/toggle_templates.h"
+
+class CGAMatcher;
+class CompositeTable;
+class NTSCDecoder;
+
+// The animation's target: each frame renders the gamut and marks it for painting. A frame that
+// is only handed in is never painted (nothing else repaints the gamut while it spins, and the
+// next frame is scheduled from the paint), so the spin would stop after one invisible frame.
+class GamutFrames : public WindowTemplate {
+public:
+    void create() override {}
+    void draw() override;
+
+    GamutWindow* gamut = nullptr;
+};
+
+class TorvaneWindow : public RootWindow, public MatchObserver {
+public:
+    // Space around and between the two displays and the control column.
+    static constexpr int margin = 20;
+    // Every slider's size.
+    static constexpr int sliderWidth = 301;
+    static constexpr int sliderHeight = 24;
+
+    TorvaneWindow();
+
+    // The model objects the controls act on (not owned); set by the driver before setClass.
+    // The table and the decoder also go to the output window and the statistics.
+    void setModel(CGAMatcher* matcher, CompositeTable* table, NTSCDecoder* decoder);
+
+    // Lists the children (in creation and stacking order), then classes them all.
+    void setClass(WindowClass* windowClass) override;
+    // Makes the native windows, applies the controls' initial values, fits the client area to
+    // the control column and the gamut window, and shows the statistics.
+    void create() override;
+    // The layout: every position follows from the children's own sizes; the arguments are not
+    // used and no size is recorded for this window.
+    void sizeSet(int width, int height) override;
+    // Escape ends the interactive phase: the children are detached, which posts the quit
+    // message.
+    void character(int c) override;
+
+    // MatchObserver: the pattern set the matcher fills, and the refresh after each step.
+    PatternSet& patternSet() override { return statistics.patternSet; }
+    void update() override;
+
+    // The statistics operations the controls call.
+    void updateStatistics() { statistics.updateStatistics(); }
+    void autoAdjust() { statistics.autoAdjust(); }
+    void autoContrastClipSearch() { statistics.autoContrastClipSearch(); }
+    // Shows the statistics and the settings, redraws both displays and moves the brightness,
+    // saturation and contrast sliders to the decoder's values.
+    void updateReadout();
+    void setContrast(double value);
+    void setAutoContrastMono(bool checked);
+    void setAutoBrightness(bool checked);
+    void setHorizontalDiffusion(double value);
+    void setVerticalDiffusion(double value);
+    // After the CGA data or the card changed: the signal, the statistics with the enabled
+    // adjustments, and the readouts.
+    void refreshOutput();
+
+    // True while create makes the native windows: the sliders' creation reports then only
+    // store their values, and the diffusion reports do not restart the match.
+    bool creating() const { return isCreating; }
+
+    // Children, in declaration (construction) order.
+    AnimatedWindow animation;
+    OutputWindow output;
+    TextWindow brightnessLabel;
+    BrightnessSliderWindow brightnessSlider;
+    AutoBrightnessButtonWindow autoBrightnessButton;
+    TextWindow brightnessValue;
+    TextWindow saturationLabel;
+    SaturationSliderWindow saturationSlider;
+    AutoSaturationButtonWindow autoSaturationButton;
+    TextWindow saturationValue;
+    TextWindow contrastLabel;
+    ContrastSliderWindow contrastSlider;
+    TextWindow contrastValue;
+    AutoContrastClipButtonWindow autoContrastClipButton;
+    AutoContrastMonoButtonWindow autoContrastMonoButton;
+    TextWindow hueLabel;
+    HueSliderWindow hueSlider;
+    TextWindow hueValue;
+    TextWindow blackLevelText;
+    TextWindow whiteLevelText;
+    TextWindow mostSaturatedText;
+    TextWindow clippedText;
+    GamutWindow gamut;
+    NewCGAButtonWindow newCGAButton;
+    FixPrimariesButtonWindow fixPrimariesButton;
+    MatchModeButton matchButton;
+    ModeCombo modeCombo;
+    BackgroundCombo backgroundCombo;
+    PaletteCombo paletteCombo;
+    CharacterHeightCombo characterHeightCombo;
+    TextWindow horizontalDiffusionLabel;
+    DiffusionHorizontalSliderWindow horizontalDiffusionSlider;
+    TextWindow horizontalDiffusionValue;
+    TextWindow verticalDiffusionLabel;
+    DiffusionVerticalSliderWindow verticalDiffusionSlider;
+    TextWindow verticalDiffusionValue;
+
+    // The model (not owned), then the statistics with the automatic adjustments' flags.
+    CGAMatcher* matcher = nullptr;
+    CompositeTable* table = nullptr;
+    NTSCDecoder* decoder = nullptr;
+    ColourStatistics statistics;
+
+private:
+    // Gives every control template its owner.
+    void setOwners();
+    // The "%f" readout of a diffusion share (256 = 1.0) in its label.
+    static void showDiffusion(TextWindow& label, double value);
+    static void showText(TextWindow& window, const String& text);
+
+    GamutFrames gamutFrames;
+    bool isCreating = false;
+};

@@ -1,0 +1,472 @@
+// The main window on the headless display: its layout, its state after creation and the
+// reactions of its controls. Text extents are 8 pixels per character by 16 (headless rule), a
+// toggle is its caption + 20 each way, a combo box its widest item + 20 by 200.
+#include "ui/torvane_window.h"
+
+#include "model/cga_matcher.h"
+#include "model/composite_table.h"
+#include "ntsc/composite_signal.h"
+#include "ntsc/ntsc_decoder.h"
+#include "platform/linux/headless.h"
+#include "support/bitmap.h"
+#include "support/vector3.h"
+#include "toolkit/window_class.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using Picture = Bitmap<Vector3<Byte>>;
+
+// Colours far from every RGBI colour (the matcher decides to match).
+Picture colourfulPicture(int width, int height) {
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.pixel(x, y) =
+                Vector3<Byte>(static_cast<Byte>(x * 7 + 40), static_cast<Byte>(120 + y * 9),
+                              static_cast<Byte>(200 - x * 3));
+    return picture;
+}
+
+// Only RGBI display colours (the matcher quantises and does not match).
+Picture rgbiPicture(int width, int height) {
+    static const Byte levels[16][3] = {
+        {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+        {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+        {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+        {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Byte* c = levels[(x / 8 + y) & 15];
+            picture.pixel(x, y) = Vector3<Byte>(c[0], c[1], c[2]);
+        }
+    return picture;
+}
+
+std::string text(const WindowsWindow& window) {
+    return window.text().toStdString();
+}
+
+bool samePlanes(const Bitmap<Byte>& a, const Bitmap<Byte>& b) {
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), a.width()) != 0)
+            return false;
+    return true;
+}
+
+class TorvaneWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platformUseHeadlessDisplay();
+        windowClass.createMessageFont();
+        windowClass.registerClass(GetModuleHandleW(nullptr));
+    }
+
+    // What the driver and the message loop do before the window is shown.
+    void open(const Picture& picture) {
+        table.build();
+        Byte burst[4];
+        table.burst(burst);
+        decoder.calculateBurst(burst);
+        matcher.table = &table;
+        matcher.decoder = &decoder;
+        matcher.setInput(picture);
+        matcher.window = &window;
+        matcher.initialise();
+        window.setModel(&matcher, &table, &decoder);
+        window.output.setColourPlane(matcher.colourPlane);
+        window.setClass(&windowClass);
+        window.create();
+    }
+
+    // The signal the output window should hold for the current colour plane.
+    Bitmap<Byte> expectedSignal() {
+        CompositeSignal reference;
+        reference.table = &table;
+        reference.decoder = &decoder;
+        reference.setColourPlane(matcher.colourPlane);
+        return reference.signalPlane;
+    }
+
+    bool quitPosted() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0)
+            if (message.message == WM_QUIT)
+                return true;
+        return false;
+    }
+
+    WindowClass windowClass;
+    CompositeTable table;
+    NTSCDecoder decoder;
+    CGAMatcher matcher;
+    TorvaneWindow window;
+};
+
+// The column for a picture 128 samples wide: the gamut (640) is wider than the output (135),
+// so the column starts at 20 + 640 + 20.
+TEST_F(TorvaneWindowTest, LaysTheControlsOutFromTheirOwnSizes) {
+    open(colourfulPicture(128, 8));
+    // Text extents: 8 per character by 16; toggles + 20 each way; combos widest + 20 by 200.
+    const struct {
+        const char* name;
+        const WindowTemplate& window;
+        int x, y, width, height;
+    } places[] = {
+        {"output", window.output, 20, 20, 135, 16},
+        {"gamut", window.gamut, 20, 56, 640, 480},
+        {"brightnessSlider", window.brightnessSlider, 680, 20, 301, 24},
+        {"brightnessLabel", window.brightnessLabel, 680, 59, 96, 16},
+        {"brightnessValue", window.brightnessValue, 776, 59, 64, 16},
+        {"autoBrightnessButton", window.autoBrightnessButton, 680, 90, 52, 36},
+        {"saturationSlider", window.saturationSlider, 680, 156, 301, 24},
+        {"saturationLabel", window.saturationLabel, 680, 195, 96, 16},
+        {"saturationValue", window.saturationValue, 776, 195, 64, 16},
+        {"autoSaturationButton", window.autoSaturationButton, 680, 226, 52, 36},
+        {"contrastSlider", window.contrastSlider, 680, 292, 301, 24},
+        {"contrastLabel", window.contrastLabel, 680, 331, 80, 16},
+        {"contrastValue", window.contrastValue, 760, 331, 64, 16},
+        {"autoContrastClipButton", window.autoContrastClipButton, 680, 362, 108, 36},
+        {"autoContrastMonoButton", window.autoContrastMonoButton, 808, 362, 172, 36},
+        {"hueSlider", window.hueSlider, 680, 428, 301, 24},
+        {"hueLabel", window.hueLabel, 680, 467, 40, 16},
+        {"hueValue", window.hueValue, 720, 467, 64, 16},
+        {"newCGAButton", window.newCGAButton, 680, 513, 76, 36},
+        {"fixPrimariesButton", window.fixPrimariesButton, 776, 513, 124, 36},
+        {"blackLevelText", window.blackLevelText, 680, 579, -1, 16},
+        {"whiteLevelText", window.whiteLevelText, 680, 595, -1, 16},
+        {"mostSaturatedText", window.mostSaturatedText, 680, 611, -1, 16},
+        {"clippedText", window.clippedText, 680, 627, -1, 16},
+        {"matchButton", window.matchButton, 680, 673, 60, 36},
+        {"modeCombo", window.modeCombo, 680, 724, 132, 200},
+        {"backgroundCombo", window.backgroundCombo, 812, 724, 52, 200},
+        {"paletteCombo", window.paletteCombo, 864, 724, 84, 200},
+        {"characterHeightCombo", window.characterHeightCombo, 948, 724, 92, 200},
+        {"horizontalDiffusionSlider", window.horizontalDiffusionSlider, 680, 754, 301, 24},
+        {"horizontalDiffusionLabel", window.horizontalDiffusionLabel, 680, 793, 176, 16},
+        {"horizontalDiffusionValue", window.horizontalDiffusionValue, 856, 793, 64, 16},
+        {"verticalDiffusionSlider", window.verticalDiffusionSlider, 680, 824, 301, 24},
+        {"verticalDiffusionLabel", window.verticalDiffusionLabel, 680, 863, 160, 16},
+        {"verticalDiffusionValue", window.verticalDiffusionValue, 840, 863, 64, 16},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        EXPECT_EQ(place.window.x(), place.x);
+        EXPECT_EQ(place.window.y(), place.y);
+        if (place.width >= 0) {
+            EXPECT_EQ(place.window.width(), place.width);
+        }
+        EXPECT_EQ(place.window.height(), place.height);
+    }
+    // The value readouts are "%f" texts: "0.000000" is 8 characters.
+    EXPECT_EQ(text(window.brightnessValue), "0.000000");
+}
+
+// The client area ends 20 right of the column and 20 below the gamut, however tall the column.
+struct PictureSize {
+    int width, height;
+    int column; // where the control column starts
+};
+
+void PrintTo(const PictureSize& size, std::ostream* out) {
+    *out << size.width << " x " << size.height;
+}
+
+class ClientAreaTest : public TorvaneWindowTest,
+                       public ::testing::WithParamInterface<PictureSize> {};
+
+TEST_P(ClientAreaTest, EndsBesideTheColumnAndBelowTheGamut) {
+    const PictureSize& c = GetParam();
+    open(rgbiPicture(c.width, c.height));
+    EXPECT_EQ(window.output.width(), c.width + 7);
+    EXPECT_EQ(window.output.height(), 2 * c.height);
+    EXPECT_EQ(window.brightnessSlider.x(), c.column);
+    RECT client;
+    ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
+    EXPECT_EQ(client.right - client.left, c.column + 301 + 20);
+    EXPECT_EQ(client.bottom - client.top, 20 + 2 * c.height + 20 + 480 + 20);
+
+    // Resizing the frame moves nothing.
+    int matchX = window.matchButton.x();
+    int matchY = window.matchButton.y();
+    headlessResize(window.hWnd(), 300, 200);
+    EXPECT_EQ(window.matchButton.x(), matchX);
+    EXPECT_EQ(window.matchButton.y(), matchY);
+    EXPECT_EQ(window.gamut.y(), 20 + 2 * c.height + 20);
+    EXPECT_EQ(window.brightnessSlider.x(), c.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureSizes, ClientAreaTest,
+                         ::testing::Values(PictureSize{128, 8, 20 + 640 + 20}, // output narrower
+                                           PictureSize{800, 4, 20 + 807 + 20}, // output wider
+                                           PictureSize{640, 200, 20 + 647 + 20}));
+
+TEST_F(TorvaneWindowTest, StartsFromTheDefaultSettings) {
+    open(colourfulPicture(128, 8));
+    ASSERT_TRUE(matcher.matchOn);
+
+    EXPECT_EQ(decoder.brightness, 0);
+    EXPECT_EQ(decoder.saturation, 1.0);
+    EXPECT_EQ(decoder.contrast, 1.0);
+    EXPECT_EQ(decoder.hue, 0);
+    EXPECT_EQ(text(window.brightnessValue), "0.000000");
+    EXPECT_EQ(text(window.saturationValue), "1.000000");
+    EXPECT_EQ(text(window.contrastValue), "1.000000");
+    EXPECT_EQ(text(window.hueValue), "0.000000");
+    EXPECT_EQ(text(window.horizontalDiffusionValue), "1.000000");
+    EXPECT_EQ(text(window.verticalDiffusionValue), "1.000000");
+    EXPECT_EQ(matcher.horizontalDiffusion, 256);
+    EXPECT_EQ(matcher.verticalDiffusion, 256);
+
+    // The thumbs stand at the values.
+    EXPECT_EQ(SendMessageW(window.brightnessSlider.hWnd(), TBM_GETPOS, 0, 0), 8192);
+    EXPECT_EQ(SendMessageW(window.saturationSlider.hWnd(), TBM_GETPOS, 0, 0), 4096);
+    EXPECT_EQ(SendMessageW(window.contrastSlider.hWnd(), TBM_GETPOS, 0, 0), 4096);
+    EXPECT_EQ(SendMessageW(window.hueSlider.hWnd(), TBM_GETPOS, 0, 0), 8192);
+    EXPECT_EQ(SendMessageW(window.horizontalDiffusionSlider.hWnd(), TBM_GETPOS, 0, 0), 8192);
+
+    EXPECT_EQ(window.modeCombo.selection(), 2);
+    EXPECT_EQ(window.backgroundCombo.selection(), 15);
+    EXPECT_EQ(window.paletteCombo.selection(), 3);
+    EXPECT_EQ(window.characterHeightCombo.selection(), 1);
+
+    EXPECT_TRUE(window.matchButton.checked());
+    EXPECT_FALSE(window.autoBrightnessButton.checked());
+    EXPECT_EQ(text(window.matchButton), "Match");
+    EXPECT_EQ(text(window.autoContrastMonoButton), "Fix black and white");
+    EXPECT_EQ(text(window), "Torvane");
+
+    StatisticsReadout readout = statisticsReadout(window.statistics, decoder);
+    EXPECT_EQ(text(window.whiteLevelText), readout.whiteLevel.toStdString());
+    EXPECT_EQ(text(window.clippedText), readout.clipped.toStdString());
+    EXPECT_EQ(text(window.whiteLevelText).rfind("White level: ", 0), 0u);
+}
+
+TEST_F(TorvaneWindowTest, MatchButtonStaysUncheckedWhenThePictureNeedsNoMatch) {
+    open(rgbiPicture(128, 8));
+    EXPECT_FALSE(matcher.matchOn);
+    EXPECT_FALSE(window.matchButton.checked());
+    EXPECT_FALSE(matcher.active);
+}
+
+// The sliders report contrast and saturation 0 while they are made; the match that runs must
+// nevertheless be the one a default decoder gives.
+TEST_F(TorvaneWindowTest, TheMatchStartsFromTheSettingsShown) {
+    Picture picture = colourfulPicture(128, 8);
+    open(picture);
+    ASSERT_TRUE(matcher.active);
+
+    CompositeTable referenceTable;
+    referenceTable.build();
+    NTSCDecoder referenceDecoder;
+    Byte burst[4];
+    referenceTable.burst(burst);
+    referenceDecoder.calculateBurst(burst);
+    CGAMatcher reference;
+    TorvaneWindow observer; // only its pattern set
+    reference.table = &referenceTable;
+    reference.decoder = &referenceDecoder;
+    reference.setInput(picture);
+    reference.window = &observer;
+    reference.initialise();
+    ASSERT_TRUE(reference.active);
+
+    ASSERT_EQ(matcher.targetPlane.width(), reference.targetPlane.width());
+    for (int y = 0; y < matcher.targetPlane.height(); ++y)
+        EXPECT_EQ(std::memcmp(matcher.targetPlane.row(y), reference.targetPlane.row(y),
+                              matcher.targetPlane.width() * sizeof(short)),
+                  0)
+            << "target row " << y;
+
+    // And it runs to the same video memory.
+    while (matcher.step()) {
+    }
+    reference.window = nullptr;
+    while (reference.step()) {
+    }
+    ASSERT_EQ(matcher.vram.count(), reference.vram.count());
+    EXPECT_EQ(std::memcmp(matcher.vram.data(), reference.vram.data(),
+                          matcher.vram.count() * sizeof(unsigned short)),
+              0);
+    EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
+}
+
+TEST_F(TorvaneWindowTest, MatchOffQuantisesAndShowsIt) {
+    open(colourfulPicture(128, 8));
+    ASSERT_TRUE(matcher.active);
+    headlessClick(window.matchButton.hWnd());
+    EXPECT_FALSE(window.matchButton.checked());
+    EXPECT_FALSE(matcher.matchOn);
+    EXPECT_FALSE(matcher.active);
+    EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
+
+    headlessClick(window.matchButton.hWnd());
+    EXPECT_TRUE(matcher.matchOn);
+    EXPECT_TRUE(matcher.active);
+}
+
+// With matching off a combo box change re-quantises; the display must follow at once.
+TEST_F(TorvaneWindowTest, ComboChangeWithoutMatchRefreshesTheOutput) {
+    open(rgbiPicture(128, 8));
+    ASSERT_FALSE(matcher.matchOn);
+    const struct {
+        const char* name;
+        ComboBox& combo;
+        int index;
+        int CGAMatcher::*setting;
+    } changes[] = {
+        {"mode 2bpp", window.modeCombo, 3, &CGAMatcher::mode},
+        {"background 9", window.backgroundCombo, 9, &CGAMatcher::background},
+        {"palette 0", window.paletteCombo, 0, &CGAMatcher::palette},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        Bitmap<Byte> before = expectedSignal();
+        headlessSelect(change.combo.hWnd(), change.index);
+        EXPECT_EQ(matcher.*change.setting, change.index);
+        EXPECT_FALSE(matcher.active);
+        EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
+        StatisticsReadout readout = statisticsReadout(window.statistics, decoder);
+        EXPECT_EQ(text(window.clippedText), readout.clipped.toStdString());
+        EXPECT_EQ(text(window.mostSaturatedText), readout.mostSaturated.toStdString());
+    }
+    // In 2bpp the border takes the background colour, so the change is visible in the signal.
+    EXPECT_EQ(matcher.colourPlane.pixel(0, 0), 9);
+}
+
+TEST_F(TorvaneWindowTest, ComboChangeWithMatchRestartsTheMatch) {
+    open(colourfulPicture(128, 8));
+    while (matcher.step()) {
+    }
+    ASSERT_FALSE(matcher.active);
+    headlessSelect(window.paletteCombo.hWnd(), 1);
+    EXPECT_EQ(matcher.palette, 1);
+    EXPECT_TRUE(matcher.active);
+    EXPECT_EQ(matcher.rowsSettled(), 0);
+}
+
+TEST_F(TorvaneWindowTest, ContrastTogglesExcludeEachOther) {
+    open(colourfulPicture(128, 8));
+    headlessClick(window.autoContrastMonoButton.hWnd());
+    EXPECT_TRUE(window.autoContrastMonoButton.checked());
+    EXPECT_TRUE(window.statistics.autoContrastMono);
+    // Black to white now spans 256.
+    EXPECT_NEAR(window.statistics.whiteLevel - window.statistics.blackLevel, 256, 1e-6);
+
+    headlessClick(window.autoContrastClipButton.hWnd());
+    EXPECT_TRUE(window.autoContrastClipButton.checked());
+    EXPECT_FALSE(window.autoContrastMonoButton.checked());
+    EXPECT_TRUE(window.statistics.autoContrastClip);
+    EXPECT_FALSE(window.statistics.autoContrastMono);
+
+    headlessClick(window.autoContrastMonoButton.hWnd());
+    EXPECT_TRUE(window.autoContrastMonoButton.checked());
+    EXPECT_FALSE(window.autoContrastClipButton.checked());
+    EXPECT_FALSE(window.statistics.autoContrastClip);
+
+    // Turning one off leaves the other as it was.
+    headlessClick(window.autoContrastMonoButton.hWnd());
+    EXPECT_FALSE(window.autoContrastMonoButton.checked());
+    EXPECT_FALSE(window.autoContrastClipButton.checked());
+}
+
+TEST_F(TorvaneWindowTest, FixBlackAndWhiteThenAutoBrightnessCentreTheLevels) {
+    open(colourfulPicture(128, 8));
+    headlessClick(window.autoContrastMonoButton.hWnd());
+    headlessClick(window.autoBrightnessButton.hWnd());
+    EXPECT_NEAR(window.statistics.whiteLevel - window.statistics.blackLevel, 256, 1e-6);
+    EXPECT_NEAR(window.statistics.whiteLevel + window.statistics.blackLevel, 256, 1e-6);
+    // The sliders and readouts follow the decoder.
+    EXPECT_EQ(window.brightnessSlider.value(), decoder.brightness);
+    EXPECT_EQ(window.contrastSlider.value(), decoder.contrast);
+    EXPECT_EQ(text(window.contrastValue), format("%f", decoder.contrast).toStdString());
+}
+
+// With nothing saturated the saturation adjustment has nothing to scale by.
+TEST_F(TorvaneWindowTest, AutoSaturationStaysFiniteWithoutSaturatedColours) {
+    open(rgbiPicture(128, 8));
+    window.patternSet().clear();
+    window.updateStatistics();
+    ASSERT_EQ(window.statistics.mostSaturated, 0);
+    headlessClick(window.autoSaturationButton.hWnd());
+    EXPECT_TRUE(window.statistics.autoSaturation);
+    EXPECT_TRUE(std::isfinite(decoder.saturation));
+    EXPECT_EQ(text(window.saturationValue), format("%f", decoder.saturation).toStdString());
+}
+
+TEST_F(TorvaneWindowTest, SlidersSetTheDecoderAndTheMatcher) {
+    open(colourfulPicture(128, 8));
+    headlessMoveSlider(window.hueSlider.hWnd(), 12288); // -180 + 360 * 0.75
+    EXPECT_EQ(decoder.hue, 90);
+    EXPECT_EQ(text(window.hueValue), "90.000000");
+
+    headlessMoveSlider(window.brightnessSlider.hWnd(), 16384);
+    EXPECT_EQ(decoder.brightness, 2.0);
+    EXPECT_EQ(text(window.brightnessValue), "2.000000");
+
+    headlessMoveSlider(window.contrastSlider.hWnd(), 8192);
+    EXPECT_EQ(decoder.contrast, 2.0);
+    EXPECT_EQ(text(window.contrastValue), "2.000000");
+
+    while (matcher.step()) {
+    }
+    headlessMoveSlider(window.horizontalDiffusionSlider.hWnd(), 16384);
+    EXPECT_EQ(matcher.horizontalDiffusion, 512);
+    EXPECT_EQ(text(window.horizontalDiffusionValue), "2.000000");
+    EXPECT_TRUE(matcher.active); // restarted
+    headlessMoveSlider(window.verticalDiffusionSlider.hWnd(), 0);
+    EXPECT_EQ(matcher.verticalDiffusion, 0);
+    EXPECT_EQ(text(window.verticalDiffusionValue), "0.000000");
+}
+
+TEST_F(TorvaneWindowTest, NewCGARebuildsTheSignal) {
+    open(rgbiPicture(128, 8));
+    Bitmap<Byte> before = expectedSignal();
+    headlessClick(window.newCGAButton.hWnd());
+    EXPECT_TRUE(table.newCGA);
+    Bitmap<Byte> after = expectedSignal();
+    EXPECT_FALSE(samePlanes(before, after));
+    EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, after));
+}
+
+TEST_F(TorvaneWindowTest, EscapeInTheMainWindowEndsTheLoop) {
+    open(rgbiPicture(128, 8));
+    quitPosted(); // whatever creation left in the queue
+    headlessChar(window.matchButton.hWnd(), 27);
+    EXPECT_FALSE(quitPosted()) << "Escape in a control";
+    headlessChar(window.hWnd(), 'x');
+    EXPECT_FALSE(quitPosted());
+    headlessChar(window.hWnd(), 27);
+    EXPECT_TRUE(quitPosted());
+    EXPECT_EQ(window.firstChild(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The gamut is a static without SS_NOTIFY: its mouse input reaches it through the main window.
+TEST_F(TorvaneWindowTest, AFlickInTheGamutSetsItSpinning) {
+    open(rgbiPicture(128, 8));
+    HWND gamut = window.gamut.hWnd();
+    headlessMouse(gamut, WM_MOUSEMOVE, 100, 100, 0);
+    headlessMouse(gamut, WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
+    headlessMouse(gamut, WM_MOUSEMOVE, 120, 104, MK_LBUTTON);
+    headlessMouse(gamut, WM_MOUSEMOVE, 140, 108, MK_LBUTTON);
+    headlessMouse(gamut, WM_LBUTTONUP, 140, 108, 0);
+    // The last movement, slowed by the frames drawn since.
+    EXPECT_GT(window.gamut.view.spinX, 0.1);
+    EXPECT_NEAR(window.gamut.view.spinY / window.gamut.view.spinX, 0.2, 1e-12);
+    EXPECT_FALSE(window.animation.stopped());
+}
+
+} // namespace
