@@ -87,9 +87,15 @@ Bitmap<DWORD> BitmapWindow::setNextBitmap(const Bitmap<DWORD>& bitmap) {
 LRESULT BitmapWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_USER: {
-        Locked locked(&lock);
-        returned = displayed;
-        displayed = next;
+        {
+            Locked locked(&lock);
+            returned = displayed;
+            displayed = next;
+        }
+        // A picture handed in must reach the screen even when nothing else repaints the
+        // window: the gamut's animation frames are only handed in, and the next frame is
+        // scheduled from the paint that shows this one.
+        InvalidateRect(hWnd(), nullptr, FALSE);
         return 0;
     }
     case WM_PAINT:

@@ -110,11 +110,11 @@ TEST_F(BitmapWindowTest, TwoHandInsBeforeTheNoticeShowTheSecondAndReturnTheSameB
     EXPECT_EQ(root.canvas.displayedBitmap().data(), d.data());
 }
 
-TEST_F(BitmapWindowTest, PaintingCopiesTheDisplayedPicture) {
+// A hand-in alone gets its picture painted: the gamut's animation frames rely on it, since
+// nothing else repaints the window while it spins.
+TEST_F(BitmapWindowTest, AHandedInPictureIsPainted) {
     make();
     root.canvas.draw(); // the hand-in that reaches the window
-    pump();
-    root.canvas.invalidate();
     pump();
     EXPECT_EQ(root.canvas.paints, 1);
     for (auto [x, y] : {std::pair{0, 0},
@@ -129,20 +129,23 @@ TEST_F(BitmapWindowTest, PaintingCopiesTheDisplayedPicture) {
 
 TEST_F(BitmapWindowTest, APartialRepaintCopiesTheRightRows) {
     make();
-    // A picture whose pixels all differ: 0x00YYXX.
+    // The hand-in paints the whole picture in one grey; then its pixels change in place
+    // (the window shares them) to 0x00YYXX, all different, and only a small rectangle is
+    // repainted.
     Bitmap<DWORD> gradient(pictureWidth, pictureHeight);
+    gradient.fill(0x7F7F7F);
+    root.canvas.setNextBitmap(gradient);
+    pump();
     for (int y = 0; y < pictureHeight; ++y)
         for (int x = 0; x < pictureWidth; ++x)
             gradient.pixel(x, y) = static_cast<DWORD>(y << 8 | x);
-    root.canvas.setNextBitmap(gradient);
-    pump();
     root.canvas.invalidateRectangle(10, 20, 5, 4);
     pump();
-    EXPECT_EQ(root.canvas.paints, 1);
+    EXPECT_EQ(root.canvas.paints, 2);
     for (int y = 0; y < pictureHeight; ++y) {
         for (int x = 0; x < pictureWidth; ++x) {
             bool inside = x >= 10 && x < 15 && y >= 20 && y < 24;
-            DWORD expected = inside ? static_cast<DWORD>(y << 8 | x) : 0;
+            DWORD expected = inside ? static_cast<DWORD>(y << 8 | x) : 0x7F7F7F;
             ASSERT_EQ(pixel(x, y), expected) << x << "," << y;
         }
     }
@@ -156,7 +159,8 @@ TEST_F(BitmapWindowTest, PaintingIsClippedToTheRecordedSize) {
     root.canvas.frozen = true;
     headlessResize(root.canvas.hWnd(), 60, 50);
     pump();
-    EXPECT_EQ(root.canvas.paints, 1);
+    // One paint for the hand-in, one for the resize.
+    EXPECT_EQ(root.canvas.paints, 2);
     EXPECT_EQ(pixel(pictureWidth - 1, pictureHeight - 1), 0x112233u);
     EXPECT_EQ(pixel(pictureWidth, 0), 0u);
     EXPECT_EQ(pixel(0, pictureHeight), 0u);

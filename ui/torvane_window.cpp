@@ -34,11 +34,6 @@ void placeRightOf(WindowsWindow& window, const WindowTemplate& other, int gap) {
 
 } // namespace
 
-void GamutFrames::draw() {
-    gamut->draw();
-    gamut->invalidate();
-}
-
 TorvaneWindow::TorvaneWindow() = default;
 
 void TorvaneWindow::setModel(CGAMatcher* matcherObject, CompositeTable* tableObject,
@@ -116,8 +111,6 @@ void TorvaneWindow::setOwners() {
 
 void TorvaneWindow::create() {
     gamut.setAnimation(&animation);
-    gamutFrames.gamut = &gamut;
-    animation.setTarget(&gamutFrames);
 
     brightnessLabel.setText(String("Brightness: "));
     saturationLabel.setText(String("Saturation: "));

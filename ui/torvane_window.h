@@ -25,17 +25,6 @@ class CGAMatcher;
 class CompositeTable;
 class NTSCDecoder;
 
-// The animation's target: each frame renders the gamut and marks it for painting. A frame that
-// is only handed in is never painted (nothing else repaints the gamut while it spins, and the
-// next frame is scheduled from the paint), so the spin would stop after one invisible frame.
-class GamutFrames : public WindowTemplate {
-public:
-    void create() override {}
-    void draw() override;
-
-    GamutWindow* gamut = nullptr;
-};
-
 class TorvaneWindow : public RootWindow, public MatchObserver {
 public:
     // Space around and between the two displays and the control column.
@@ -137,6 +126,5 @@ private:
     static void showDiffusion(TextWindow& label, double value);
     static void showText(TextWindow& window, const String& text);
 
-    GamutFrames gamutFrames;
     bool isCreating = false;
 };
