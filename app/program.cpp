@@ -7,10 +7,6 @@
 #include "support/handle.h"
 
 void Program::run() {
-    // The table and the decoder live for the whole run; the matcher and the windows share
-    // them through pointers.
-    CompositeTable table;
-    NTSCDecoder decoder;
     setUpTelevision(table, decoder);
     matcher.table = &table;
     matcher.decoder = &decoder;

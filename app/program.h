@@ -6,6 +6,8 @@
 
 #include "app/window_program.h"
 #include "model/cga_matcher.h"
+#include "model/composite_table.h"
+#include "ntsc/ntsc_decoder.h"
 #include "ui/torvane_window.h"
 
 class Program : public WindowProgram<TorvaneWindow> {
@@ -15,6 +17,12 @@ public:
     bool idle() override;
 
 private:
+    // The table and the decoder that the matcher and the windows share through pointers. They
+    // outlive run: when a failure is reported after the loop, the main window is still on the
+    // screen during the "Error" box, and on Windows the box's own message loop still serves
+    // its controls, whose handlers reach these two through their pointers.
+    CompositeTable table;
+    NTSCDecoder decoder;
     CGAMatcher matcher;
 };
 

@@ -76,15 +76,20 @@ kernel(const short* lanes, int lines, int firstGroup, int endGroup, const int (*
                 std::memcpy(&ws, w + (i * (S + 1) + j) * 8, sizeof ws);
                 VInt e = q + target[i][j] - __builtin_convertvector(ws, VInt);
                 outOfRange |= (e > limit) | (e < -limit);
-                VInt square = e * e;
+                // The products are formed unsigned: in a lane past the limit
+                // they may wrap (harmlessly, the search is then handed back),
+                // which signed arithmetic must not do. Within the limit the
+                // bits are those of the signed products.
+                VUnsigned eu = reinterpret_cast<VUnsigned>(e);
+                VUnsigned square = eu * eu;
                 bool end = j == 0 || j == S;
-                lineSum += reinterpret_cast<VUnsigned>(end ? square : square + square);
-                VInt weighted = end ? e : e + e;
+                lineSum += end ? square : square + square;
+                VUnsigned weighted = end ? eu : eu + eu;
                 if (j + 4 <= S) {
-                    VInt h = weighted * horizontal;
+                    VInt h = reinterpret_cast<VInt>(weighted * static_cast<unsigned>(horizontal));
                     fromLeft[j + 4] = (h + ((h >> 31) & 255)) >> 8;
                 }
-                VInt v = weighted * vertical;
+                VInt v = reinterpret_cast<VInt>(weighted * static_cast<unsigned>(vertical));
                 toBelow[j] = (v + ((v >> 31) & 255)) >> 8;
                 // Within long lines, look every four samples whether the
                 // group can still win.
@@ -343,8 +348,8 @@ void CandidateSearch::beginStep(int threads) {
         return;
     quitting = false;
     results.assign(static_cast<std::size_t>(threads), Result{0, -1, false});
-    startBarrier = std::make_unique<std::barrier<>>(threads);
-    doneBarrier = std::make_unique<std::barrier<>>(threads);
+    startBarrier = std::make_unique<SearchBarrier>(threads);
+    doneBarrier = std::make_unique<SearchBarrier>(threads);
     try {
         for (int w = 1; w < threads; ++w)
             workers.emplace_back([this, w] { workerLoop(w); });

@@ -21,6 +21,14 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+// MinGW's std::barrier can miss a wake-up and hang the search (step_barrier.h).
+#include "model/step_barrier.h"
+using SearchBarrier = StepBarrier;
+#else
+using SearchBarrier = std::barrier<>;
+#endif
+
 class CandidateSearch {
 public:
     CandidateSearch();
@@ -88,8 +96,8 @@ private:
 
     // Step threads.
     std::vector<std::thread> workers;
-    std::unique_ptr<std::barrier<>> startBarrier;
-    std::unique_ptr<std::barrier<>> doneBarrier;
+    std::unique_ptr<SearchBarrier> startBarrier;
+    std::unique_ptr<SearchBarrier> doneBarrier;
     std::unique_ptr<Job> job;
     std::vector<Result> results; // one per thread, the calling thread's first
     std::atomic<int> nextBlock{0};

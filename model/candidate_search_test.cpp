@@ -135,6 +135,32 @@ TEST(CandidateSearch, FastFormMatchesPlainFormOnASamplePicture) {
     EXPECT_EQ(compareForms(graphics, part, 0), 0);
 }
 
+// Settings the random runs do not reach: pictures narrower than a position
+// or not a multiple of the position step, a television with contrast or
+// saturation at 0 (the target then holds no signal or no colour), extreme
+// television settings and the strongest diffusion in each mode.
+TEST(CandidateSearch, FastFormMatchesPlainFormAtTheEdges) {
+    const Settings cases[] = {
+        // width, height, mode, palette, background, height, diffusions, card, television
+        {10, 3, 2, 3, 16, 1, 256, 256, false, 0, 1, 1, 0, false},
+        {15, 2, 4, 3, 15, 1, 256, 256, false, 0, 1, 1, 0, false},
+        {17, 3, 3, 1, 16, 1, 512, 512, true, 0, 1, 1, 0, false},
+        {24, 4, 1, 3, 2, 2, 512, 0, false, 0, 1, 1, 0, false},
+        {24, 2, 0, 3, 16, 0, 0, 512, false, 0, 1, 1, 0, true},
+        {40, 2, 3, 2, 16, 1, 256, 256, false, 0, 1, 0, 0, false},
+        {40, 2, 4, 3, 15, 1, 256, 256, true, 90, 0, 1, -2, true},
+        {48, 2, 0, 3, 5, 1, 512, 512, false, 0, 4, 4, 2, false},
+    };
+    std::mt19937 random(77);
+    for (const Settings& s : cases) {
+        Picture picture = randomPicture(random, s.width, s.height);
+        compareForms(s, picture, 0);
+        compareForms(s, picture, 3);
+        if (HasFailure())
+            return;
+    }
+}
+
 // With the strongest diffusion a colour the option cannot show piles up
 // error without bound; past what 32-bit lanes hold the fast form must hand
 // those positions to the plain search and still agree.
@@ -147,6 +173,47 @@ TEST(CandidateSearch, ErrorsBeyondTheLanesFallBackToThePlainSearch) {
     rig.start(white);
     rig.finish();
     EXPECT_GT(rig.matcher->searchFallbacks(), 0);
+}
+
+// The search on its own, sixteen 1bpp-sized candidates whose waveforms are
+// flat at 100 f: with a zero error the target picks its candidate; errors
+// whose squares the 32-bit lanes cannot hold hand the position back (-1),
+// also where the lanes' products would pass the range of a signed int.
+TEST(CandidateSearch, LanesPastTheirRangeHandThePositionBack) {
+    const int s = 4;
+    std::vector<short> waveforms(16 * (s + 1));
+    std::vector<int> allowed;
+    for (int f = 0; f < 16; ++f) {
+        allowed.push_back(f);
+        for (int j = 0; j <= s; ++j)
+            waveforms[static_cast<std::size_t>(f * (s + 1) + j)] = static_cast<short>(100 * f);
+    }
+    struct Case {
+        int error;
+        int target;
+        int diffusion;
+        int expected;
+    };
+    // 23169 is the largest error the lanes square exactly at s = 4; candidate
+    // 0 has the largest error of all.
+    const Case cases[] = {
+        {0, 700, 256, 7},        {8 * 23169, 0, 0, 15},   {8 * 23170, 0, 0, -1},
+        {8 * 40000, 0, 512, -1}, {1 << 30, 700, 512, -1}, {-(1 << 30), 700, 32768, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "error " << c.error << " diffusion " << c.diffusion);
+        CandidateSearch search;
+        search.addOption(64, s, 1, waveforms.data(), 0, allowed);
+        std::vector<int> error(s + 1, c.error);
+        std::vector<short> target(s + 1, static_cast<short>(c.target));
+        CandidateSearch::Position position{};
+        position.error[0] = error.data();
+        position.target[0] = target.data();
+        position.horizontalDiffusion = c.diffusion;
+        position.verticalDiffusion = c.diffusion;
+        EXPECT_EQ(search.search(64, position), c.expected);
+        EXPECT_EQ(search.fallbacks(), c.expected < 0 ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -28,10 +28,14 @@ void CGAMatcher::saveRGBI(const String& name) const {
 void CGAMatcher::savePalettes(const String& name) const {
     if (!searchesSeveralOptions())
         return;
+    // The mode bytes go with the match that chose the options, the "Auto"
+    // mode's search over every mode; the mode setting may have changed since
+    // (a new mode with matching off only quantises and leaves the words).
+    bool everyMode = firstOption == 0 && optionEnd == 81;
     std::vector<Byte> bytes;
     for (int y = 0; y < height; ++y) {
         int option = rowOptions[y];
-        if (mode == 4) {
+        if (everyMode) {
             // Mode control register: 40-column text, 320x200 or 640x200
             // graphics, each with the display enabled.
             bytes.push_back(option == 80 ? 8 : option < 64 ? 10 : 26);

@@ -209,6 +209,38 @@ TEST_F(DataFiles, AutoModeWritesModeAndPaletteBytes) {
     expectWordsShowTheRgbi(5, [&](int y) { return m.rowOptions[y]; });
 }
 
+// The palettes file describes the last match: an "Auto" mode match keeps its
+// mode bytes after the mode is changed with matching off (which only
+// quantises), and a match of one mode has none after switching to "Auto".
+TEST_F(DataFiles, PalettesFollowTheLastMatchNotTheModeSetting) {
+    CGAMatcher& m = *rig.matcher;
+    Picture sample = loadSample("coffee_320x200.png").subBitmap(0, 40, 64, 3);
+    struct Case {
+        int matchedMode;
+        int background;
+        int laterMode;
+        std::size_t size;
+    };
+    const Case cases[] = {{4, 15, 2, 6}, {4, 15, 0, 6}, {2, 16, 4, 3}, {3, 16, 4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.matchedMode << " then " << c.laterMode);
+        m.mode = c.matchedMode;
+        m.background = c.background;
+        m.characterHeight = 1;
+        rig.start(sample);
+        rig.finish();
+        save();
+        std::vector<Byte> matched = palettes();
+        ASSERT_EQ(matched.size(), c.size);
+        m.mode = c.laterMode;
+        m.matchOn = false;
+        m.initialise();
+        ASSERT_FALSE(m.isActive());
+        save();
+        EXPECT_EQ(palettes(), matched);
+    }
+}
+
 TEST_F(DataFiles, UncreatableFileNamesItsPath) {
     rig.start(filledPicture(16, 1, Vector3<Byte>(9, 9, 9)), false);
     std::string path = directory + "missing/out.dat";

@@ -191,6 +191,28 @@ TEST_F(ColourStatisticsTest, SaturationAdjustmentScalesMostSaturated) {
     EXPECT_NEAR(statistics.mostSaturated, range * std::sqrt(3.0) / 2, 1e-9 * range);
 }
 
+TEST_F(ColourStatisticsTest, AutoAdjustEndsWithEveryEnabledTargetMet) {
+    // Saturation first and brightness last: the saturation target does not depend on the
+    // contrast, and the brightness one must come after the contrast has been set, so after one
+    // pass all three hold together.
+    fillColourful();
+    decoder.saturation = 2.5;
+    decoder.contrast = 0.7;
+    decoder.brightness = 0.3;
+    statistics.autoSaturation = true;
+    statistics.autoContrastMono = true;
+    statistics.autoBrightness = true;
+    statistics.updateStatistics();
+    statistics.autoAdjust();
+    EXPECT_NEAR(statistics.whiteLevel - statistics.blackLevel, 256, 1e-6);
+    EXPECT_NEAR(statistics.whiteLevel + statistics.blackLevel, 256, 1e-6);
+    // The steady levels carry a trace of chroma (the matrices are rounded to four decimals),
+    // so changing the saturation moves the range a little: close, not exact.
+    EXPECT_NEAR(statistics.mostSaturated, 256 * std::sqrt(3.0) / 2, 1e-3);
+    EXPECT_NE(decoder.contrast, 0.7);
+    EXPECT_NE(decoder.saturation, 2.5);
+}
+
 TEST_F(ColourStatisticsTest, AdjustmentsStayFinite) {
     // No colours: nothing saturated, the saturation stays.
     statistics.updateStatistics();

@@ -26,9 +26,10 @@ struct Quaternion {
 };
 
 // Plots one point centred on its projection: f = zoom / 100 / (distance /
-// 100 + z), scaled by a fifth of the width about the centre. Points at or
-// behind the eye, or whose centre falls outside the picture, are skipped;
-// of the rest only the pixels inside the picture are written.
+// 100 + z), scaled by a fifth of the width about the centre. A point whose
+// centre is not finite (at the eye) or falls outside the picture is skipped;
+// behind the eye the view is mirrored. Of the rest only the pixels inside
+// the picture are written.
 void plotPoint(const Bitmap<DWORD>& bitmap, const GamutPoint& point, int distance, int zoom);
 
 class GamutView {

@@ -21,11 +21,14 @@ TEST(GamutWindow, PointsAndAnimationWithoutANativeWindow) {
     sink.addPoint(0, 0, 0);
     EXPECT_EQ(gamut.view.pointCount, GamutView::outlinePoints + 2);
 
-    // Not spinning: the frame stops the animation.
+    // A spin too small to show: the frame stops the animation instead of turning the cube.
+    gamut.view.spinX = 0.0005;
     animation.setStopped(false);
     gamut.draw();
     EXPECT_TRUE(animation.stopped());
-    ASSERT_TRUE(gamut.drawingBitmap.storage().valid() || gamut.drawingBitmap.width() == 0);
+    EXPECT_EQ(gamut.view.spinX, 0.0005);
+    EXPECT_EQ(gamut.view.orientation.w, 1);
+    EXPECT_EQ(gamut.view.orientation.y, 0);
 
     // A flick: drag, release while moving.
     EXPECT_TRUE(gamut.mouse(100, 100, 1));

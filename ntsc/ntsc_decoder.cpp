@@ -100,8 +100,10 @@ void NTSCDecoder::encodeLine(std::uint8_t* output, const std::uint8_t* rgb, int 
         double ye = ((0.299 * rs + 0.587 * gs + 0.114 * bs) * 0.03125 - brightness2) / lumaScale;
         double ie = 0.596 * rs - 0.275 * gs - 0.321 * bs;
         double qe = 0.212 * rs - 0.528 * gs + 0.311 * bs;
-        double u = (ie * k + qe * l) / gain;
-        double v = (qe * k - ie * l) / gain;
+        // A set turned down to no colour (saturation 0) shows luma alone: encode no chroma
+        // rather than 0/0, which would lose the luma of every sample too.
+        double u = gain != 0 ? (ie * k + qe * l) / gain : 0;
+        double v = gain != 0 ? (qe * k - ie * l) / gain : 0;
         double value;
         switch ((x + 1) & 3) {
         case 0:

@@ -174,6 +174,13 @@ TEST(NTSCDecoder, ContrastZeroEncodesNotANumberAsZero) {
         EXPECT_TRUE(s == 0 || s == 255) << int(s);
 }
 
+TEST(NTSCDecoder, SaturationZeroEncodesLumaAlone) {
+    NTSCDecoder decoder = makeDecoder(0, 0, 1, 0);
+    // Luma of (200, 30, 90) is 87.67: every phase carries it, with no chroma.
+    for (std::uint8_t s : encodeConstant(decoder, 200, 30, 90, 8))
+        EXPECT_NEAR(s, 87.67, 1.0);
+}
+
 TEST(NTSCDecoder, BurstWithoutChromaKeepsGains) {
     NTSCDecoder decoder = makeDecoder(20, 1.5, 1.2, 0.1);
     double gainI = decoder.chromaGainI;
@@ -235,4 +242,51 @@ TEST(NTSCDecoder, DecodeFollowsFormulas) {
     EXPECT_NEAR(f.red, 1.5073 * c.red - 0.3725 * c.green - 0.0832 * c.blue, 1e-12);
     EXPECT_NEAR(f.green, -0.0275 * c.red + 0.935 * c.green + 0.067 * c.blue, 1e-12);
     EXPECT_NEAR(f.blue, -0.0272 * c.red - 0.0401 * c.green + 1.1677 * c.blue, 1e-12);
+}
+
+TEST(NTSCDecoder, ConstantColourSumsAndTheBurstReference) {
+    // Y + U, Y + V, Y - U, Y - V at phases 0 to 3 filter to y = 32 Y, i = 16 U, q = 16 V,
+    // whatever the phase of the window's first sample.
+    NTSCDecoder decoder = makeDecoder(-35, 1.4, 0.8, 0.05);
+    const int y = 100, u = 30, v = -12;
+    const int byPhase[4] = {y + u, y + v, y - u, y - v};
+    for (int phase = 0; phase < 4; ++phase) {
+        SCOPED_TRACE(phase);
+        int s[7];
+        for (int k = 0; k < 7; ++k)
+            s[k] = byPhase[(phase + k) & 3];
+        NTSCColour c = decoder.decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], phase);
+        NTSCColour expected = decoder.decode(32 * y, 16 * u, 16 * v);
+        EXPECT_NEAR(c.red, expected.red, 1e-9);
+        EXPECT_NEAR(c.green, expected.green, 1e-9);
+        EXPECT_NEAR(c.blue, expected.blue, 1e-9);
+    }
+
+    // The burst itself, as a steady signal, decodes to chroma of half its amplitude times
+    // saturation and contrast, at hue + 123 + 180 degrees: this pins the phase reference.
+    const std::uint8_t bursts[][4] = {{138, 27, 85, 148}, {109, 64, 88, 113}, {120, 90, 40, 70}};
+    const double pi = 3.14159265358979323846;
+    for (const auto& burst : bursts) {
+        for (double hue : {0.0, 40.0, -130.0}) {
+            SCOPED_TRACE(testing::Message() << int(burst[0]) << " hue " << hue);
+            NTSCDecoder d;
+            d.hue = hue;
+            d.saturation = 1.3;
+            d.contrast = 0.9;
+            d.calculateBurst(burst);
+            int a = burst[0] - burst[2];
+            int b = burst[1] - burst[3];
+            double radius = std::sqrt(double(a * a + b * b)) / 2 * 1.3 * 0.9;
+            double angle = (hue + 123 + 180) * pi / 180;
+            int s[7];
+            for (int k = 0; k < 7; ++k)
+                s[k] = burst[k & 3];
+            NTSCColour c = d.decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], 0);
+            int luma = s[0] + 4 * s[1] + 7 * s[2] + 8 * s[3] + 7 * s[4] + 4 * s[5] + s[6];
+            double i, q;
+            chroma(c, d.decode(luma, 0, 0), i, q);
+            EXPECT_NEAR(i, radius * std::cos(angle), 1e-9);
+            EXPECT_NEAR(q, radius * std::sin(angle), 1e-9);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -182,7 +183,10 @@ TEST(FileObjectTest, RootsAndTheirTexts) {
     UNCRootDirectory unc(String("server"), String("share"));
     EXPECT_EQ(text(unc.path()), "\\\\server\\share");
     EXPECT_EQ(unc.parent(), unc);
-    EXPECT_EQ(unc.hash(), foldHash(String("server")) * 67 + foldHash(String("share")));
+    // In 32-bit arithmetic that wraps, as the hash itself is computed.
+    EXPECT_EQ(unc.hash(),
+              static_cast<int>(static_cast<std::uint32_t>(foldHash(String("server"))) * 67u +
+                               static_cast<std::uint32_t>(foldHash(String("share")))));
 
     RootDirectory windowsRoot(PathSyntax::windows);
     EXPECT_EQ(text(windowsRoot.path()), "");

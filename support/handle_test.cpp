@@ -212,6 +212,12 @@ TEST_F(HandleStandardOutputTest, FailureNamesTheConsole) {
 }
 
 TEST(HandleTest, StandardOutputStartsEmptyAndPointsAtDescriptorOne) {
+    // Until start-up points it at the console: no handle, no file, never closed.
+    EXPECT_FALSE(standardOutput.usable());
+    EXPECT_EQ(standardOutput.nativeHandle(), invalidNativeHandle());
+    EXPECT_FALSE(standardOutput.file().valid());
+    EXPECT_TRUE(dynamic_cast<const Handle::NonOwningImplementation*>(
+                    standardOutput.implementation().get()) != nullptr);
     Handle console = standardOutputHandle();
     EXPECT_EQ(console.nativeHandle(), 1);
     EXPECT_EQ(console.path().toStdString(), "(console)");

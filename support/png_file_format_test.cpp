@@ -238,20 +238,26 @@ TEST_F(PngTest, ShortAndForeignFilesAreRefusedBeforeLibpng) {
               "Opening file " + pathOf("missing.png") + " : No such file or directory");
 }
 
-// PNG chunk with its CRC (the standard reflected CRC-32 over type and data).
+// The standard reflected CRC-32 that PNG chunks carry over their type and data.
+std::uint32_t pngCrc(const char* bytes, std::size_t length) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+// PNG chunk with its CRC.
 std::string chunk(const std::string& type, const std::string& data) {
     auto be32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
                            static_cast<char>(v >> 8), static_cast<char>(v)};
     };
     std::string body = type + data;
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char c : body) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-    }
-    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc ^ 0xFFFFFFFF);
+    return be32(static_cast<std::uint32_t>(data.size())) + body +
+           be32(pngCrc(body.data(), body.size()));
 }
 
 std::string pngHeader(std::uint32_t width, std::uint32_t height) {
@@ -262,6 +268,71 @@ std::string pngHeader(std::uint32_t width, std::uint32_t height) {
     // 8-bit RGB, no interlace; an empty IDAT ends the header for the reader.
     std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
     return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "");
+}
+
+// Gives every chunk that still has a plausible length its right CRC again, so that a damaged
+// byte reaches libpng's decoding instead of stopping at the checksum.
+void fixChunkCrcs(std::string& file) {
+    auto be32 = [&file](std::size_t at) {
+        return std::uint32_t(static_cast<unsigned char>(file[at])) << 24 |
+               std::uint32_t(static_cast<unsigned char>(file[at + 1])) << 16 |
+               std::uint32_t(static_cast<unsigned char>(file[at + 2])) << 8 |
+               std::uint32_t(static_cast<unsigned char>(file[at + 3]));
+    };
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        std::uint32_t length = be32(at);
+        if (length > file.size() - at - 12)
+            return;
+        std::uint32_t crc = pngCrc(file.data() + at + 4, length + 4);
+        for (int k = 0; k < 4; ++k)
+            file[at + 8 + length + k] = static_cast<char>(crc >> (24 - 8 * k));
+        at += 12 + length;
+    }
+}
+
+TEST_F(PngTest, DamagedFilesFailWithAMessageNamingTheFile) {
+    // Every byte from the pixel format on through the first few hundred bytes of the data
+    // (palette, compressed stream) damaged in turn, and the file cut short at many places.
+    // The picture's size stays as it is, so that no damaged file asks for a huge picture. Run
+    // under the address sanitizer this shows that no damage reads or writes out of bounds.
+    std::string path = pathOf("damaged.png");
+    int loaded = 0;
+    int descriptors = openDescriptors();
+    for (const char* sample : {"imlogo_rgbi16_320x200.png", "chelsea_320x200_palette8.png"}) {
+        std::ifstream in(samplePath(sample), std::ios::binary);
+        const std::string original{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GT(original.size(), 2000u);
+        std::vector<std::string> damaged;
+        for (std::size_t at = 24; at < 420; ++at) {
+            std::string file = original;
+            file[at] = static_cast<char>(file[at] ^ (1 << (at % 8)));
+            fixChunkCrcs(file);
+            damaged.push_back(file);
+        }
+        for (std::size_t length = 9; length < original.size(); length += original.size() / 23)
+            damaged.push_back(original.substr(0, length));
+        for (std::size_t i = 0; i < damaged.size(); ++i) {
+            SCOPED_TRACE(std::string(sample) + " #" + std::to_string(i));
+            writeBytes("damaged.png", damaged[i]);
+            try {
+                Bitmap<RGB> rgb = loadRGB(path);
+                Bitmap<DWORD> words = PNGFileFormat<DWORD>().load(fileAt(path));
+                ASSERT_EQ(rgb.width(), 320);
+                ASSERT_EQ(rgb.height(), 200);
+                EXPECT_TRUE(words.row(199)[319] ==
+                            (DWORD(rgb.row(199)[319].x) << 16 | DWORD(rgb.row(199)[319].y) << 8 |
+                             rgb.row(199)[319].z));
+                ++loaded;
+            } catch (const Exception& e) {
+                std::string message = e.message().toStdString();
+                EXPECT_NE(message.find(path), std::string::npos) << message;
+            }
+        }
+    }
+    // Some damage leaves a picture that still decodes (a changed pixel or palette entry).
+    EXPECT_GT(loaded, 0);
+    // Every way out closed its file.
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 TEST_F(PngTest, OversizePicturesAreRefusedBeforeAllocating) {

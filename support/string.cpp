@@ -5,8 +5,10 @@
 
 #include <climits>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -83,9 +85,16 @@ void CodePoint::write(Byte* destination) const {
 
 template <class T>
 void StringTemplate<T>::Buffer::Implementation::append(const Byte* source, int n) {
+    // The bytes may be this buffer's own (a string appended to itself or to a part of itself).
+    // Growing moves them to a new block and frees the old one, so find them again by offset.
+    int claimed = end();
+    std::ptrdiff_t own = -1;
+    if (n > 0 && claimed > 0 && std::less_equal<const Byte*>()(bytes, source) &&
+        std::less<const Byte*>()(source, bytes + claimed))
+        own = source - bytes;
     expand(n);
     if (n > 0)
-        std::memcpy(bytes + end() - n, source, n);
+        std::memmove(bytes + end() - n, own >= 0 ? bytes + own : source, n);
 }
 
 template <class T>

@@ -179,6 +179,31 @@ TEST(StringAppend, AnEmptyOperandSharesTheLeftBuffer) {
     EXPECT_EQ(r2.start(), 2);
 }
 
+TEST(StringAppend, AStringAppendedToItselfOrItsOwnPartIsCopiedBeforeTheBufferMoves) {
+    // Each left operand ends a buffer that is exactly full, so appending grows it in place by
+    // moving it to a larger block: the bytes appended come from the block being replaced.
+    String full = "ab" + String("cd");
+    ASSERT_EQ(owning(full)->capacity(), full.length());
+    EXPECT_EQ(text(full + full), "abcdabcd");
+
+    String tail = "ef" + String("gh");
+    EXPECT_EQ(text(tail + tail.subString(1, 2)), "efghfg");
+
+    String doubled = "xyz" + String();
+    std::string expected = "xyz";
+    for (int i = 0; i < 6; ++i) {
+        doubled = doubled + doubled;
+        expected += expected;
+    }
+    EXPECT_EQ(text(doubled), expected);
+
+    // The same through the buffer itself.
+    String::Buffer buffer(new String::OwningImplementation(3));
+    buffer->append(reinterpret_cast<const Byte*>("pqr"), 3);
+    buffer->append(buffer->data() + 1, 2);
+    EXPECT_EQ(text(String(buffer, 0, 5)), "pqrqr");
+}
+
 TEST(StringAppend, RepeatedAppendsReuseTheBufferWithDoublingGrowth) {
     String s;
     std::string expected;

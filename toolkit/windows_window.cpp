@@ -61,14 +61,10 @@ void WindowsWindow::setClass(WindowClass* windowClass) {
 }
 
 void WindowsWindow::create() {
-    if (dc != nullptr) {
-        ReleaseDC(handle, dc);
-        dc = nullptr;
-    }
-    if (handle != nullptr) {
-        DestroyWindow(handle);
-        handle = nullptr;
-    }
+    // Creating again replaces the native windows, this one's and its children's, which are
+    // made anew below. Bound, their going would take every object out of the tree (and a
+    // root that lost its last child would post the quit message).
+    destroyNativeWindows();
 
     HWND parentHandle = nullptr;
     if (auto* parentWindow = dynamic_cast<WindowsWindow*>(parent()))
@@ -114,6 +110,22 @@ void WindowsWindow::create() {
 
     WPARAM font = reinterpret_cast<WPARAM>(classRecord != nullptr ? classRecord->font() : nullptr);
     SendMessageW(window, WM_SETFONT, font, 0);
+}
+
+void WindowsWindow::destroyNativeWindows() {
+    for (WindowTemplate* child = firstChild(); child != nullptr; child = nextChild(child)) {
+        if (auto* window = dynamic_cast<WindowsWindow*>(child))
+            window->destroyNativeWindows();
+    }
+    if (handle == nullptr)
+        return;
+    HWND window = handle;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (dc != nullptr)
+        ReleaseDC(window, dc);
+    dc = nullptr;
+    handle = nullptr;
+    DestroyWindow(window);
 }
 
 void WindowsWindow::invalidateRectangle(int x, int y, int width, int height) {

@@ -72,6 +72,10 @@ protected:
 private:
     friend class WindowProcedure;
 
+    // Destroys the native windows of this window and of every descendant that has one,
+    // unbinding each first, so that the tree stays as it is.
+    void destroyNativeWindows();
+
     HWND handle;
     HDC dc;
     String windowText;

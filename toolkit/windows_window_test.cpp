@@ -284,6 +284,41 @@ TEST_F(WindowsWindowTest, AWindowObjectThatGoesDestroysItsNativeWindowAndLeavesT
     EXPECT_EQ(pump(), 0);
 }
 
+// Creating again replaces the native windows and keeps the tree: the old windows going must
+// not take the objects out of it (nor make the root's last child leave).
+TEST_F(WindowsWindowTest, CreatingAgainReplacesTheNativeWindowsAndKeepsTheTree) {
+    make();
+    HWND oldRoot = root.hWnd();
+    HWND oldFirst = root.first.hWnd();
+    root.create();
+    EXPECT_EQ(pump(), 0) << "the quit message was posted";
+    EXPECT_FALSE(IsWindow(oldRoot));
+    EXPECT_FALSE(IsWindow(oldFirst));
+    EXPECT_EQ(root.firstChild(), &root.first);
+    EXPECT_EQ(root.nextChild(&root.first), &root.second);
+    EXPECT_EQ(root.nextChild(&root.second), &root.picture);
+    EXPECT_EQ(root.focusChild(), &root.first);
+    for (WindowsWindow* window :
+         {static_cast<WindowsWindow*>(&root), static_cast<WindowsWindow*>(&root.first),
+          static_cast<WindowsWindow*>(&root.second), static_cast<WindowsWindow*>(&root.picture)}) {
+        ASSERT_NE(window->hWnd(), nullptr);
+        EXPECT_TRUE(IsWindow(window->hWnd()));
+        EXPECT_NE(window->deviceContext(), nullptr);
+        EXPECT_EQ(WindowsWindow::boundObject(window->hWnd()), window);
+    }
+    EXPECT_EQ(GetParent(root.first.hWnd()), root.hWnd());
+    EXPECT_EQ(WindowsWindow::boundObject(oldFirst), nullptr);
+
+    // A child made again stays in its parent's list, under the same native parent.
+    HWND oldSecond = root.second.hWnd();
+    root.second.create();
+    EXPECT_FALSE(IsWindow(oldSecond));
+    EXPECT_EQ(root.second.parent(), &root);
+    EXPECT_EQ(root.nextChild(&root.first), &root.second);
+    EXPECT_EQ(GetParent(root.second.hWnd()), root.hWnd());
+    EXPECT_EQ(pump(), 0);
+}
+
 TEST_F(WindowsWindowTest, NoDisplayMeansAClearFailure) {
     headlessRefuseDisplay(":42");
     root.setClass(&windowClass);

@@ -3,6 +3,7 @@
 // 2 for a command line that cannot be run.
 #include "app/batch/batch_conversion.h"
 #include "app/batch/batch_options.h"
+#include "app/batch/command_line.h"
 #include "app/batch/progress_bar.h"
 #include "app/batch/standard_error_terminal.h"
 #include "support/exception.h"
@@ -19,7 +20,10 @@ constexpr int success = 0;
 constexpr int conversionFailed = 1;
 constexpr int usageFailed = 2;
 
-int fail(const std::string& message) {
+int fail(std::string message) {
+    // The system's texts end in a line break of their own on Windows.
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
     std::fprintf(stderr, "torvane-batch: %s\n", message.c_str());
     return conversionFailed;
 }
@@ -35,10 +39,15 @@ int flushStandardOutput(int status) {
 }
 
 int run(int argc, char** argv) {
-    String programName(std::string(argc > 0 ? argv[0] : "torvane-batch"));
     std::vector<String> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(String(std::string(argv[i])));
+    try {
+        arguments = commandLineArguments(argc, argv);
+    } catch (const Exception& error) {
+        return fail(error.message().toStdString());
+    }
+    String programName = arguments.empty() ? String("torvane-batch") : arguments.front();
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());
 
     BatchOptions options;
     try {

@@ -4,7 +4,12 @@
 #include <cmath>
 
 std::string ProgressBar::duration(double seconds) {
-    long long whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
+    // An estimate from a tiny start can be any size; converting a double beyond the range of
+    // long long would be undefined, so the text stops at a bound no run comes near.
+    constexpr double longest = 1e12;
+    long long whole = std::isfinite(seconds) && seconds > 0
+                          ? static_cast<long long>(std::min(seconds, longest))
+                          : 0;
     char text[32];
     if (whole >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,

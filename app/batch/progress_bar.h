@@ -17,7 +17,8 @@ public:
     // "[#####.....]  50/100 rows  0:03 elapsed  0:03 left": bar of barWidth characters; the
     // estimate assumes the rest goes at the pace so far, and shows "-:--" before any progress.
     static std::string line(int done, int total, double elapsedSeconds, int barWidth = 30);
-    // m:ss, or h:mm:ss from an hour on.
+    // m:ss, or h:mm:ss from an hour on; negative or not finite is 0:00, and the text stops at
+    // 10^12 seconds.
     static std::string duration(double seconds);
 
 private:

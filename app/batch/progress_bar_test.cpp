@@ -26,6 +26,9 @@ TEST(ProgressBar, Duration) {
     EXPECT_EQ(ProgressBar::duration(3661), "1:01:01");
     EXPECT_EQ(ProgressBar::duration(-5), "0:00");
     EXPECT_EQ(ProgressBar::duration(std::numeric_limits<double>::infinity()), "0:00");
+    // Beyond the range of an integer count of seconds the text stops at its bound.
+    EXPECT_EQ(ProgressBar::duration(1e300), "277777777:46:40");
+    EXPECT_EQ(ProgressBar::duration(std::numeric_limits<double>::max()), "277777777:46:40");
 }
 
 TEST(ProgressBar, DrawsOnlyWhenEnabled) {

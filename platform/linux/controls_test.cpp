@@ -1,5 +1,8 @@
 #include "platform/linux/platform_fixture.h"
 
+#include <pthread.h>
+#include <thread>
+
 namespace {
 
 class PlatformControls : public PlatformTest {
@@ -194,15 +197,33 @@ TEST_F(PlatformControls, MessageFontAndMessageBoxes) {
     EXPECT_EQ(boxes[0].type, UINT(MB_ICONERROR));
 }
 
-TEST(PlatformCriticalSection, IsRecursive) {
+TEST(PlatformCriticalSection, TheOwnerMayEnterAgainAndOthersWaitUntilItLeavesAsOften) {
     CRITICAL_SECTION section;
     InitializeCriticalSection(&section);
+    // Whether another thread could enter now; trying does not block, so a fault shows as a
+    // failure rather than as a test that never ends.
+    auto othersMayEnter = [&section] {
+        int result = -1;
+        std::thread([&] {
+            result = pthread_mutex_trylock(&section.mutex);
+            if (result == 0)
+                pthread_mutex_unlock(&section.mutex);
+        }).join();
+        return result == 0;
+    };
+    EXPECT_TRUE(othersMayEnter());
     EnterCriticalSection(&section);
-    EnterCriticalSection(&section); // the owner may enter again
+    EXPECT_FALSE(othersMayEnter());
+    // The owner enters again and again (a plain lock would refuse it); others wait until it
+    // has left as often as it entered.
+    ASSERT_EQ(pthread_mutex_trylock(&section.mutex), 0);
+    EnterCriticalSection(&section);
     LeaveCriticalSection(&section);
     LeaveCriticalSection(&section);
+    EXPECT_FALSE(othersMayEnter());
+    LeaveCriticalSection(&section);
+    EXPECT_TRUE(othersMayEnter());
     DeleteCriticalSection(&section);
-    SUCCEED();
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Smoke test of the Windows programs under Wine (64-bit): torvane-batch.exe converts bundled
+# samples in several modes and every output file must be byte-identical to the Linux
+# torvane-batch's on the same input; a missing input exits 1 with the system's own text; and
+# torvane.exe without an argument prints its syntax line and exits 0.
+#
+# Usage: windows_smoke_test.sh WINDOWS_APP_DIR LINUX_TORVANE_BATCH ROM SAMPLES WORK_DIR
+set -euo pipefail
+
+windows_app=$1
+linux_batch=$2
+rom=$3
+samples=$4
+work=$5
+
+batch_exe=$windows_app/torvane-batch.exe
+torvane_exe=$windows_app/torvane.exe
+for needed in "$batch_exe" "$torvane_exe" "$linux_batch" "$rom"; do
+    [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
+done
+command -v convert >/dev/null || { echo "ImageMagick's convert is missing" >&2; exit 1; }
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+# A prefix of our own in the build tree, no display (nothing may pop up), no debug chatter,
+# and no offer to download Mono or Gecko while the prefix is made.
+export WINEPREFIX=$work/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() { wineserver -k >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+    echo "Creating the Wine prefix $WINEPREFIX"
+    started=$SECONDS
+    if ! timeout 300 wineboot --init >"$work/wineboot.log" 2>&1 </dev/null; then
+        echo "wineboot failed or took over 300 s; its output:" >&2
+        tail -n 20 "$work/wineboot.log" >&2
+        exit 1
+    fi
+    timeout 120 wineserver -w || true
+    echo "  made in $((SECONDS - started)) s"
+fi
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# run_case NAME INPUT_SOURCE INPUT_NAME ARGS...: the same conversion on both systems, each in a
+# folder of its own holding a copy of the input and the ROM, then the two folders compared.
+run_case() {
+    local name=$1 source=$2 input=$3
+    shift 3
+    local dir=$work/$name
+    rm -rf "$dir"
+    mkdir -p "$dir/linux" "$dir/windows"
+    for side in linux windows; do
+        cp "$source" "$dir/$side/$input"
+        cp "$rom" "$dir/$side/5788005.u33"
+    done
+    local status=0
+    (cd "$dir/linux" && "$linux_batch" -q "$@" "$input") >"$dir/linux.log" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+        fail "$name: Linux torvane-batch exited $status"
+        cat "$dir/linux.log"
+        return
+    fi
+    local started=$SECONDS
+    (cd "$dir/windows" && timeout 600 wine "$batch_exe" -q "$@" "$input") \
+        >"$dir/windows.log" 2>&1 </dev/null || status=$?
+    local seconds=$((SECONDS - started))
+    if [ $status -ne 0 ]; then
+        fail "$name: torvane-batch.exe exited $status"
+        cat "$dir/windows.log"
+        return
+    fi
+    local expected actual
+    expected=$(cd "$dir/linux" && ls)
+    actual=$(cd "$dir/windows" && ls)
+    if [ "$expected" != "$actual" ]; then
+        fail "$name: different files written"
+        diff <(echo "$expected") <(echo "$actual") || true
+        return
+    fi
+    local outputs=0 file
+    for file in "$dir/linux/"*_out.*; do
+        outputs=$((outputs + 1))
+        if ! cmp -s "$file" "$dir/windows/${file##*/}"; then
+            fail "$name: ${file##*/} differs"
+            cmp "$file" "$dir/windows/${file##*/}" || true
+        fi
+    done
+    if [ $outputs -lt 4 ]; then
+        fail "$name: only $outputs output files"
+        return
+    fi
+    echo "ok   $name: $outputs files identical ($* $input; ${seconds} s under Wine)"
+}
+
+# A non-ASCII name: the arguments must reach the program as UTF-8 and the outputs be named after
+# it.
+run_case 1bpp "$samples/chelsea_320x200.png" "chelsea_é€😀.png"
+run_case 2bpp_auto_background "$samples/coffee_320x200.png" coffee.png --mode 2bpp --background auto
+run_case text40_height8 "$samples/reef_320x200.png" reef.png --mode text40 --char-height 8
+convert "$samples/tuxfarmer_320x200.png" -crop 96x48+112+76 +repage "PNG24:$work/crop.png"
+run_case auto_crop "$work/crop.png" crop.png --mode auto
+
+# A missing input: exit status 1 and the message with the Windows path and the system's text
+# (Wine's text for ERROR_FILE_NOT_FOUND).
+missing=$work/missing
+rm -rf "$missing"
+mkdir -p "$missing"
+status=0
+(cd "$missing" && wine "$batch_exe" nothing.png) >"$missing/stdout" 2>"$missing/stderr" \
+    </dev/null || status=$?
+windows_dir=$(winepath -w "$missing" 2>/dev/null)
+expected="torvane-batch: Opening file $windows_dir\\nothing.png : File not found."
+actual=$(tr -d '\r' <"$missing/stderr")
+if [ $status -ne 1 ]; then
+    fail "missing input: exit status $status, not 1"
+elif [ "$actual" != "$expected" ]; then
+    fail "missing input: message"
+    echo "  expected: $expected"
+    echo "  actual:   $actual"
+else
+    echo "ok   missing input: exit 1, \"$actual\""
+fi
+
+# torvane.exe without an argument: the syntax line on standard output, exit status 0.
+status=0
+(cd "$missing" && wine "$torvane_exe") >"$missing/syntax" 2>&1 </dev/null || status=$?
+syntax=$(cat "$missing/syntax")
+if [ $status -ne 0 ]; then
+    fail "torvane.exe without argument: exit status $status"
+elif ! [[ $syntax =~ ^Syntax:\ .*torvane\.exe\ \<input\ file\ name\.png\>$ ]] ||
+    [ "$(wc -l <"$missing/syntax")" -ne 1 ]; then
+    fail "torvane.exe without argument printed: $syntax"
+else
+    echo "ok   torvane.exe without argument: \"$syntax\", exit 0"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "all passed"

@@ -1,0 +1,57 @@
+# The Windows programs, built from the same sources by the Linux build: libpng for MinGW from
+# Debian's source package (once), then torvane.exe and torvane-batch.exe with the MinGW
+# toolchain in a build folder of their own, <build>/windows. Target torvane_windows; the smoke
+# test runs them under Wine and compares their outputs with the Linux torvane-batch's.
+#
+# Needs the packages of scripts/install-windows-deps.sh; without the cross compiler the
+# Windows build is left out with a warning.
+find_program(TORVANE_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+if(NOT TORVANE_MINGW_CXX)
+    message(WARNING "x86_64-w64-mingw32-g++-posix not found (scripts/install-windows-deps.sh): "
+                    "the Windows programs are not built")
+    return()
+endif()
+
+set(TORVANE_WINDOWS_BUILD ${CMAKE_BINARY_DIR}/windows)
+set(TORVANE_WINDOWS_LIBPNG ${CMAKE_BINARY_DIR}/windows-libpng)
+set(libpng_archive ${TORVANE_WINDOWS_LIBPNG}/prefix/lib/libpng16.a)
+
+add_custom_command(
+    OUTPUT ${libpng_archive}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-libpng-mingw.sh ${TORVANE_WINDOWS_LIBPNG}
+    COMMENT "Building libpng for Windows from Debian's source package"
+    USES_TERMINAL)
+add_custom_target(torvane_windows_libpng DEPENDS ${libpng_archive})
+
+include(ExternalProject)
+ExternalProject_Add(torvane_windows
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${TORVANE_WINDOWS_BUILD}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
+        -DTORVANE_MINGW_PREFIX=${TORVANE_WINDOWS_LIBPNG}/prefix
+        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target torvane torvane-batch
+    INSTALL_COMMAND ""
+    # The sources are this tree's: let the inner build decide what is out of date.
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${TORVANE_WINDOWS_BUILD}/app/torvane.exe
+                     ${TORVANE_WINDOWS_BUILD}/app/torvane-batch.exe
+    DEPENDS torvane_windows_libpng
+    USES_TERMINAL_CONFIGURE ON
+    USES_TERMINAL_BUILD ON)
+
+find_program(TORVANE_WINE wine)
+if(NOT TORVANE_WINE)
+    message(WARNING "wine not found (scripts/install-windows-deps.sh): "
+                    "the Windows programs are built but not tested")
+    return()
+endif()
+if(TARGET torvane-batch AND TARGET stand_in_rom)
+    add_test(NAME windows_smoke_under_wine
+        COMMAND ${CMAKE_SOURCE_DIR}/app/windows_smoke_test.sh
+            ${TORVANE_WINDOWS_BUILD}/app $<TARGET_FILE:torvane-batch> ${TORVANE_TEST_ROM}
+            ${TORVANE_SAMPLES} ${CMAKE_BINARY_DIR}/windows-smoke)
+    set_tests_properties(windows_smoke_under_wine PROPERTIES TIMEOUT 900 LABELS windows)
+endif()
