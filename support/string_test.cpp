@@ -179,7 +179,7 @@ TEST(StringAppend, AnEmptyOperandSharesTheLeftBuffer) {
     EXPECT_EQ(r2.start(), 2);
 }
 
-TEST(StringAppend, AStringAppendedToItselfOrItsOwnPartIsCopiedBeforeTheBufferMoves) {
+TEST(StringAppend, AStringAppendedToItselfOrToItsOwnPartKeepsItsText) {
     // Each left operand ends a buffer that is exactly full, so appending grows it in place by
     // moving it to a larger block: the bytes appended come from the block being replaced.
     String full = "ab" + String("cd");
