@@ -4,14 +4,17 @@
 # torvane-batch's on the same input; a missing input exits 1 with the system's own text; and
 # torvane.exe without an argument prints its syntax line and exits 0.
 #
-# Usage: windows_smoke_test.sh WINDOWS_APP_DIR LINUX_TORVANE_BATCH ROM SAMPLES WORK_DIR
+# Usage: windows_smoke_test.sh WINDOWS_APP_DIR LINUX_TORVANE_BATCH ROM SAMPLES WORK_DIR PREFIX
 set -euo pipefail
 
-windows_app=$1
-linux_batch=$2
-rom=$3
-samples=$4
+# The cases run in folders of their own: every path is made absolute first.
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+windows_app=$(absolute "$1")
+linux_batch=$(absolute "$2")
+rom=$(absolute "$3")
+samples=$(absolute "$4")
 work=$5
+prefix=$(absolute "$6")
 
 batch_exe=$windows_app/torvane-batch.exe
 torvane_exe=$windows_app/torvane.exe
@@ -23,26 +26,10 @@ command -v convert >/dev/null || { echo "ImageMagick's convert is missing" >&2; 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# A prefix of our own in the build tree, no display (nothing may pop up), no debug chatter,
-# and no offer to download Mono or Gecko while the prefix is made.
-export WINEPREFIX=$work/wineprefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine in the build tree's prefix, with no display: nothing may pop up.
 unset DISPLAY WAYLAND_DISPLAY
-cleanup() { wineserver -k >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-
-if [ ! -e "$WINEPREFIX/system.reg" ]; then
-    echo "Creating the Wine prefix $WINEPREFIX"
-    started=$SECONDS
-    if ! timeout 300 wineboot --init >"$work/wineboot.log" 2>&1 </dev/null; then
-        echo "wineboot failed or took over 300 s; its output:" >&2
-        tail -n 20 "$work/wineboot.log" >&2
-        exit 1
-    fi
-    timeout 120 wineserver -w || true
-    echo "  made in $((SECONDS - started)) s"
-fi
+. "$(dirname "$0")/windows_wine.sh"
+wine_prepare "$prefix" "$work/wineboot.log"
 
 failures=0
 fail() {
@@ -86,18 +73,20 @@ run_case() {
         diff <(echo "$expected") <(echo "$actual") || true
         return
     fi
-    local outputs=0 file
+    local outputs=0 differing=0 file
     for file in "$dir/linux/"*_out.*; do
         outputs=$((outputs + 1))
         if ! cmp -s "$file" "$dir/windows/${file##*/}"; then
             fail "$name: ${file##*/} differs"
             cmp "$file" "$dir/windows/${file##*/}" || true
+            differing=$((differing + 1))
         fi
     done
     if [ $outputs -lt 4 ]; then
         fail "$name: only $outputs output files"
         return
     fi
+    [ $differing -eq 0 ] || return 0
     echo "ok   $name: $outputs files identical ($* $input; ${seconds} s under Wine)"
 }
 

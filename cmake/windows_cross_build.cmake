@@ -48,10 +48,24 @@ if(NOT TORVANE_WINE)
                     "the Windows programs are built but not tested")
     return()
 endif()
+# Both tests share one Wine prefix (about 700 MB once made), one test at a time.
+set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
 if(TARGET torvane-batch AND TARGET stand_in_rom)
     add_test(NAME windows_smoke_under_wine
         COMMAND ${CMAKE_SOURCE_DIR}/app/windows_smoke_test.sh
             ${TORVANE_WINDOWS_BUILD}/app $<TARGET_FILE:torvane-batch> ${TORVANE_TEST_ROM}
-            ${TORVANE_SAMPLES} ${CMAKE_BINARY_DIR}/windows-smoke)
-    set_tests_properties(windows_smoke_under_wine PROPERTIES TIMEOUT 900 LABELS windows)
+            ${TORVANE_SAMPLES} ${CMAKE_BINARY_DIR}/windows-smoke ${wine_prefix})
+    set_tests_properties(windows_smoke_under_wine PROPERTIES
+        TIMEOUT 900 LABELS windows RESOURCE_LOCK wine_prefix)
+
+    # The main window under Wine on a virtual X server.
+    find_program(TORVANE_XVFB Xvfb)
+    if(TORVANE_XVFB)
+        add_test(NAME windows_window_under_wine
+            COMMAND ${CMAKE_SOURCE_DIR}/app/windows_window_test.sh
+                ${TORVANE_WINDOWS_BUILD}/app $<TARGET_FILE:torvane-batch> ${TORVANE_TEST_ROM}
+                ${TORVANE_SAMPLES} ${CMAKE_BINARY_DIR}/windows-window ${wine_prefix})
+        set_tests_properties(windows_window_under_wine PROPERTIES
+            TIMEOUT 600 LABELS windows RESOURCE_LOCK wine_prefix)
+    endif()
 endif()

@@ -34,7 +34,6 @@ apt_options=(
     -o "Dir::Cache::pkgcache="
     -o "Dir::Cache::srcpkgcache="
     -o "APT::Sandbox::User=root"
-    -o "Debug::NoLocking=1"
 )
 
 echo "Fetching Debian's source package $package"
@@ -56,7 +55,7 @@ done
 [ -n "$fetched" ] || { cat "$folder/fetch.log" >&2; echo "build-libpng-mingw: cannot fetch $package" >&2; exit 1; }
 source_dir=$(find "$folder/source" -mindepth 1 -maxdepth 1 -type d -name 'libpng*' | head -n 1)
 [ -n "$source_dir" ] || { echo "build-libpng-mingw: $package did not unpack" >&2; exit 1; }
-echo "Building $(basename "$source_dir") for x86_64-w64-mingw32"
+echo "Building $package $fetched for x86_64-w64-mingw32"
 
 # libpng's own CMake build, static only, without its test programs.
 cmake -S "$source_dir" -B "$folder/build" -G Ninja \

@@ -19,6 +19,9 @@ for p in "${packages[@]}"; do
     fi
 done
 
+# The Windows build (MinGW-w64, Wine): its own list, also used by make windows.
+"$(dirname "$0")/install-windows-deps.sh"
+
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

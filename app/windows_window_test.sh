@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The main window of torvane.exe under Wine on a virtual X server: started on a bundled sample,
+# it must show the window "Torvane", match to the end, end on Escape with exit status 0 and
+# leave the same four outputs as the Linux torvane-batch with the default settings. A
+# screenshot of the window is kept in WORK_DIR.
+#
+# Knowing when the match has finished: while it runs the message loop never sleeps, so the
+# process burns a processor; once it is done the loop blocks until the next message. The match
+# counts as finished when the process's processor time has stood still for two seconds.
+#
+# Usage: windows_window_test.sh WINDOWS_APP_DIR LINUX_TORVANE_BATCH ROM SAMPLES WORK_DIR PREFIX
+set -euo pipefail
+
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+torvane_exe=$(absolute "$1")/torvane.exe
+linux_batch=$(absolute "$2")
+rom=$(absolute "$3")
+samples=$(absolute "$4")
+work=$5
+prefix=$(absolute "$6")
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
+done
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+. "$(dirname "$0")/windows_wine.sh"
+wine_prepare "$prefix" "$work/wineboot.log"
+
+xvfb_pid=
+program_pid=
+cleanup() {
+    # Only the processes this script started, then the prefix's server.
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+    wineserver -k >/dev/null 2>&1 || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    return 0
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+
+for side in batch ui; do
+    mkdir -p "$work/$side"
+    cp "$samples/chelsea_320x200.png" "$work/$side/pic.png"
+    cp "$rom" "$work/$side/5788005.u33"
+done
+(cd "$work/batch" && "$linux_batch" -q pic.png) || fail "Linux torvane-batch failed"
+
+started=$SECONDS
+(cd "$work/ui" && exec wine "$torvane_exe" pic.png >"$work/torvane.out" 2>&1 </dev/null) &
+program_pid=$!
+wid=
+for _ in $(seq 600); do
+    wid=$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    kill -0 "$program_pid" 2>/dev/null || fail "torvane.exe ended before showing its window"
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no window named Torvane appeared"
+echo "ok   the window Torvane appeared after $((SECONDS - started)) s"
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
+still=0
+before=$(ticks)
+for _ in $(seq 300); do
+    sleep 1
+    kill -0 "$program_pid" 2>/dev/null || fail "torvane.exe ended while matching"
+    after=$(ticks)
+    if [ "$after" = "$before" ]; then
+        still=$((still + 1))
+        [ $still -ge 2 ] && break
+    else
+        still=0
+    fi
+    before=$after
+done
+[ $still -ge 2 ] || fail "the match did not finish within 300 s"
+import -window root "$work/torvane_window.png"
+echo "ok   matched and idle after $((SECONDS - started)) s; screenshot $work/torvane_window.png"
+
+xdotool windowfocus --sync "$wid"
+xdotool key --clearmodifiers Escape
+status=
+for _ in $(seq 600); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        set +e
+        wait "$program_pid"
+        status=$?
+        set -e
+        program_pid=
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$status" ] || fail "torvane.exe did not end after Escape"
+[ "$status" -eq 0 ] || fail "torvane.exe exited $status after Escape: $(cat "$work/torvane.out")"
+echo "ok   Escape ended torvane.exe with exit status 0"
+
+for suffix in png png.ntsc dat rgbi; do
+    file=pic_out.$suffix
+    [ -e "$work/ui/$file" ] || fail "$file was not written"
+    cmp -s "$work/ui/$file" "$work/batch/$file" || fail "$file differs from torvane-batch's"
+done
+[ ! -e "$work/ui/pic_out.palettes" ] || fail "pic_out.palettes written for a single option"
+echo "ok   the four outputs are those of the Linux torvane-batch"
+echo "all passed"
