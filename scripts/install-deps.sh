@@ -29,4 +29,6 @@ sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# With the recommendations: GTK, Xvfb and ImageMagick have been tested with them (themes,
+# icons, fonts for the screenshots).
+"${sudo[@]}" apt-get install -y -qq "${missing[@]}"
