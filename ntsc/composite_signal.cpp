@@ -6,19 +6,6 @@
 #include "support/handle.h"
 #include "support/png_file_format.h"
 
-namespace {
-
-// Truncates a decoded component toward zero and clamps it to 0..255.
-DWORD component(double value) {
-    if (!(value > 0)) // also not a number
-        return 0;
-    if (value >= 255)
-        return 255;
-    return static_cast<DWORD>(value);
-}
-
-} // namespace
-
 void decodeSignal(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
                   const Bitmap<DWORD>& picture) {
     int width = signal.width() - 6;
@@ -28,7 +15,8 @@ void decodeSignal(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
         DWORD* lower = picture.row(2 * y + 1);
         for (int j = 0; j < width; ++j) {
             NTSCColour c = decoder.decodeSamples(s + j, (j + 1) & 3);
-            DWORD pixel = (component(c.red) << 16) | (component(c.green) << 8) | component(c.blue);
+            DWORD pixel = (DWORD(clampedByte(c.red)) << 16) | (DWORD(clampedByte(c.green)) << 8) |
+                          clampedByte(c.blue);
             upper[j] = pixel;
             lower[j] = pixel;
         }

@@ -1,5 +1,7 @@
 #include "ntsc/gamut_view.h"
 
+#include "ntsc/ntsc_decoder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,14 +28,6 @@ void Quaternion::toMatrix(double m[3][3]) const {
 }
 
 namespace {
-
-int component(double value) {
-    if (!(value > 0))
-        return 0;
-    if (value >= 255)
-        return 255;
-    return static_cast<int>(value);
-}
 
 struct Offset {
     int x, y;
@@ -71,9 +65,9 @@ void plotPoint(const Bitmap<DWORD>& bitmap, const GamutPoint& point, int distanc
         return;
     int sx = static_cast<int>(px);
     int sy = static_cast<int>(py);
-    int r = component(point.red);
-    int g = component(point.green);
-    int b = component(point.blue);
+    int r = clampedByte(point.red);
+    int g = clampedByte(point.green);
+    int b = clampedByte(point.blue);
     DWORD pixel =
         (static_cast<DWORD>(r) << 16) | (static_cast<DWORD>(g) << 8) | static_cast<DWORD>(b);
     put(bitmap, sx, sy, pixel);

@@ -57,19 +57,6 @@ NTSCColour NTSCDecoder::decodeSamples(const std::uint8_t s[7], int phase) const 
     return decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], phase);
 }
 
-namespace {
-
-// Truncates toward zero and clamps to a sample; not-a-number gives 0.
-std::uint8_t toSample(double value) {
-    if (!(value >= 0)) // negative or not a number
-        return 0;
-    if (value >= 255)
-        return 255;
-    return static_cast<std::uint8_t>(static_cast<int>(value));
-}
-
-} // namespace
-
 void NTSCDecoder::encodeLine(std::uint8_t* output, const std::uint8_t* rgb, int n) const {
     static const int weights[7] = {1, 4, 7, 8, 7, 4, 1};
     double k = 512 * chromaGainI;
@@ -119,6 +106,6 @@ void NTSCDecoder::encodeLine(std::uint8_t* output, const std::uint8_t* rgb, int 
             value = ye - v;
             break;
         }
-        output[x] = toSample(value);
+        output[x] = clampedByte(value);
     }
 }

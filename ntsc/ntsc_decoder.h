@@ -24,6 +24,16 @@ struct NTSCColour {
     double blue = 0;
 };
 
+// A sample or colour component as a byte: truncated toward zero and clamped to 0..255; a value
+// that is not a number (contrast 0) gives 0. Encoded samples and decoded pixels are both made so.
+inline std::uint8_t clampedByte(double value) {
+    if (!(value > 0)) // also not a number
+        return 0;
+    if (value >= 255)
+        return 255;
+    return static_cast<std::uint8_t>(value);
+}
+
 class NTSCDecoder {
 public:
     // Derives the chroma gain, contrast2 and brightness2 from the settings

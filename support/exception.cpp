@@ -1,5 +1,7 @@
 #include "support/exception.h"
 
+#include <new>
+
 template <class T>
 ExceptionTemplate<T>::ExceptionTemplate() : ExceptionTemplate(systemMessage(E_FAIL)) {}
 
@@ -11,6 +13,20 @@ template class ExceptionTemplate<void>;
 
 Exception outOfMemoryException() {
     return Exception(systemMessage(E_OUTOFMEMORY));
+}
+
+Exception currentException() {
+    try {
+        throw;
+    } catch (const Exception& exception) {
+        return exception;
+    } catch (const std::bad_alloc&) {
+        return outOfMemoryException();
+    } catch (...) {
+        // Any other failure (a standard exception or something stranger) has no text fit for
+        // the user.
+        return Exception();
+    }
 }
 
 Exception lastErrorException(const String& context) {

@@ -62,6 +62,11 @@ Exception lastErrorException(const String& context = String());
 // The same with a code the caller saved (when more system calls ran after the failure).
 Exception systemErrorException(const String& context, DWORD code);
 
+// The exception being handled, as the program reports it: an Exception as it is, running out of
+// memory as outOfMemoryException(), anything else as the unspecified failure. Call only inside a
+// catch block.
+Exception currentException();
+
 // A failure caught where it cannot be thrown on (a window procedure) waits here, with the flag
 // set, until the top level throws it again.
 extern Exception pendingException;

@@ -19,7 +19,6 @@
 #include <bit>
 #include <climits>
 #include <cstddef>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -54,15 +53,7 @@ struct Session {
     // Takes the exception that is being handled; call only inside a catch block.
     void park() {
         failure = exception;
-        try {
-            throw;
-        } catch (const Exception& e) {
-            pending = e;
-        } catch (const std::bad_alloc&) {
-            pending = outOfMemoryException();
-        } catch (...) {
-            pending = Exception();
-        }
+        pending = currentException();
     }
 };
 

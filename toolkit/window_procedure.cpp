@@ -9,8 +9,6 @@
 #include "toolkit/window_data.h"
 #include "toolkit/windows_window.h"
 
-#include <new>
-
 class WindowProcedure {
 public:
     static LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -121,17 +119,7 @@ LRESULT WindowProcedure::safeDefaultProcessing(HWND window, UINT message, WPARAM
 void WindowProcedure::keepFailure() noexcept {
     PostQuitMessage(0);
     try {
-        try {
-            throw;
-        } catch (const Exception& exception) {
-            pendingException = exception;
-        } catch (const std::bad_alloc&) {
-            pendingException = outOfMemoryException();
-        } catch (...) {
-            // Any other failure (a standard exception or something stranger) has no text
-            // fit for the user.
-            pendingException = Exception();
-        }
+        pendingException = currentException();
     } catch (...) {
         // Building the report itself failed (out of memory): the earlier text stands.
     }

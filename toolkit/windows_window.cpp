@@ -26,6 +26,18 @@ constexpr DWORD defaultStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     throw systemErrorException(String(), code);
 }
 
+// Unbinds the window from its object first, so that the messages of the destruction do not
+// reach it, then destroys it; the handle and the kept device context are cleared.
+void destroyUnbound(HWND& handle, HDC& dc) {
+    HWND window = handle;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (dc != nullptr)
+        ReleaseDC(window, dc);
+    dc = nullptr;
+    handle = nullptr;
+    DestroyWindow(window);
+}
+
 } // namespace
 
 WindowsWindow::WindowsWindow()
@@ -35,15 +47,8 @@ WindowsWindow::WindowsWindow()
 WindowsWindow::~WindowsWindow() {
     // Unbound first, so that the messages of the destruction do not reach an object that is
     // half gone; what WM_NCDESTROY would have done for a bound window is done here instead.
-    if (handle != nullptr) {
-        HWND window = handle;
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        if (dc != nullptr)
-            ReleaseDC(window, dc);
-        dc = nullptr;
-        handle = nullptr;
-        DestroyWindow(window);
-    }
+    if (handle != nullptr)
+        destroyUnbound(handle, dc);
     detach();
 }
 
@@ -117,15 +122,8 @@ void WindowsWindow::destroyNativeWindows() {
         if (auto* window = dynamic_cast<WindowsWindow*>(child))
             window->destroyNativeWindows();
     }
-    if (handle == nullptr)
-        return;
-    HWND window = handle;
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    if (dc != nullptr)
-        ReleaseDC(window, dc);
-    dc = nullptr;
-    handle = nullptr;
-    DestroyWindow(window);
+    if (handle != nullptr)
+        destroyUnbound(handle, dc);
 }
 
 void WindowsWindow::invalidateRectangle(int x, int y, int width, int height) {

@@ -32,6 +32,15 @@ void placeRightOf(WindowsWindow& window, const WindowTemplate& other, int gap) {
     window.setPosition(end(other.x(), other.width(), gap), other.y());
 }
 
+// A slider below other, its label below it and the label's value to the label's right.
+void placeSliderBelow(WindowsWindow& slider, WindowsWindow& label, WindowsWindow& value,
+                      const WindowTemplate& other, int gap) {
+    slider.setSize(TorvaneWindow::sliderWidth, TorvaneWindow::sliderHeight);
+    placeBelow(slider, other, gap);
+    placeBelow(label, slider, 15);
+    placeRightOf(value, label, 0);
+}
+
 } // namespace
 
 TorvaneWindow::TorvaneWindow() = default;
@@ -173,23 +182,14 @@ void TorvaneWindow::sizeSet(int, int) {
     placeRightOf(brightnessValue, brightnessLabel, 0);
     placeBelow(autoBrightnessButton, brightnessLabel, 15);
 
-    saturationSlider.setSize(sliderWidth, sliderHeight);
-    placeBelow(saturationSlider, autoBrightnessButton, 30);
-    placeBelow(saturationLabel, saturationSlider, 15);
-    placeRightOf(saturationValue, saturationLabel, 0);
+    placeSliderBelow(saturationSlider, saturationLabel, saturationValue, autoBrightnessButton, 30);
     placeBelow(autoSaturationButton, saturationLabel, 15);
 
-    contrastSlider.setSize(sliderWidth, sliderHeight);
-    placeBelow(contrastSlider, autoSaturationButton, 30);
-    placeBelow(contrastLabel, contrastSlider, 15);
-    placeRightOf(contrastValue, contrastLabel, 0);
+    placeSliderBelow(contrastSlider, contrastLabel, contrastValue, autoSaturationButton, 30);
     placeBelow(autoContrastClipButton, contrastLabel, 15);
     placeRightOf(autoContrastMonoButton, autoContrastClipButton, 20);
 
-    hueSlider.setSize(sliderWidth, sliderHeight);
-    placeBelow(hueSlider, autoContrastClipButton, 30);
-    placeBelow(hueLabel, hueSlider, 15);
-    placeRightOf(hueValue, hueLabel, 0);
+    placeSliderBelow(hueSlider, hueLabel, hueValue, autoContrastClipButton, 30);
 
     placeBelow(newCGAButton, hueLabel, 30);
     placeRightOf(fixPrimariesButton, newCGAButton, 20);
@@ -207,15 +207,11 @@ void TorvaneWindow::sizeSet(int, int) {
     placeRightOf(characterHeightCombo, paletteCombo, 0);
 
     // Measured from the button: a combo box's recorded height includes its opened list.
-    horizontalDiffusionSlider.setSize(sliderWidth, sliderHeight);
-    placeBelow(horizontalDiffusionSlider, matchButton, 45);
-    placeBelow(horizontalDiffusionLabel, horizontalDiffusionSlider, 15);
-    placeRightOf(horizontalDiffusionValue, horizontalDiffusionLabel, 0);
+    placeSliderBelow(horizontalDiffusionSlider, horizontalDiffusionLabel, horizontalDiffusionValue,
+                     matchButton, 45);
 
-    verticalDiffusionSlider.setSize(sliderWidth, sliderHeight);
-    placeBelow(verticalDiffusionSlider, horizontalDiffusionLabel, 15);
-    placeBelow(verticalDiffusionLabel, verticalDiffusionSlider, 15);
-    placeRightOf(verticalDiffusionValue, verticalDiffusionLabel, 0);
+    placeSliderBelow(verticalDiffusionSlider, verticalDiffusionLabel, verticalDiffusionValue,
+                     horizontalDiffusionLabel, 15);
 }
 
 void TorvaneWindow::character(int c) {
