@@ -39,6 +39,14 @@ void WindowClass::createMessageFont() {
 
 void WindowClass::registerClass(HINSTANCE module) {
     moduleHandle = module;
+#ifdef _WIN32
+    // The trackbar class lives in the common controls library, which registers it only once
+    // it is loaded and initialised; nothing else in the program would pull it in.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_BAR_CLASSES;
+    InitCommonControlsEx(&controls);
+#endif
     WNDCLASSW windowClass{};
     windowClass.style = CS_OWNDC;
     // Each window gets the toolkit's procedure once it exists; until then the default.
