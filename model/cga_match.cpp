@@ -1,5 +1,6 @@
 #include "model/cga_matcher.h"
 #include "model/pattern_set.h"
+#include "model/refine_search.h"
 #include "ntsc/ntsc_decoder.h"
 #include "support/exception.h"
 
@@ -203,6 +204,10 @@ void CGAMatcher::startMatch() {
     currentOption = firstOption;
     bestRowError = noError;
     searching = optionEnd > firstOption + 1;
+    refineSearch.reset();
+    optionErrors.clear();
+    if (search == Search::refine && searching)
+        optionErrors.assign(static_cast<std::size_t>(groups) * (optionEnd - firstOption), noError);
     samplesPerPosition = samplesFor(currentOption);
     candidateCount = candidatesFor(currentOption);
 }
@@ -376,6 +381,12 @@ private:
 bool CGAMatcher::step() {
     if (!active)
         return false;
+    if (refineSearch) {
+        active = refineSearch->step(*this);
+        if (window != nullptr)
+            window->update();
+        return active;
+    }
     int r = currentRow;
     int c = currentOption;
     if (searching)
@@ -388,8 +399,9 @@ bool CGAMatcher::step() {
     std::uint64_t rowError = 0;
     {
         bool fast = searchForm == SearchForm::fast;
+        bool lookingAhead = search == Search::lookahead && lookaheadPositions > 1;
         int threads = 1;
-        if (fast) {
+        if (fast || (lookingAhead && c >= 80)) {
             prepareFastSearch(c);
             threads = threadCount > 0 ? threadCount
                                       : static_cast<int>(std::thread::hardware_concurrency());
@@ -402,7 +414,9 @@ bool CGAMatcher::step() {
         StepThreads stepThreads(fastSearch, threads);
         seedCandidate = -1;
         for (int x = 0; x < end; x += s) {
-            int best = fast ? searchFast(x) : searchPlain(x);
+            int best = lookingAhead ? lookaheadSearch.choose(*this, x, lookaheadPositions)
+                       : fast       ? searchFast(x)
+                                    : searchPlain(x);
             showAndStore(x, best);
             rowError += diffuse(x, best);
         }
@@ -411,6 +425,9 @@ bool CGAMatcher::step() {
         window->update();
 
     if (searching) {
+        if (!optionErrors.empty())
+            optionErrors[static_cast<std::size_t>(r / linesPerRow) * (optionEnd - firstOption) +
+                         (c - firstOption)] = rowError;
         if (rowError < bestRowError) {
             bestRowError = rowError;
             bestOption = c;
@@ -431,6 +448,11 @@ bool CGAMatcher::step() {
         searching = optionEnd > firstOption + 1;
         if (currentRow >= height - linesPerRow + 1)
             active = false;
+        // The refine search takes over once every row group is settled.
+        if (!active && search == Search::refine) {
+            refineSearch = std::make_unique<RefineSearch>();
+            active = refineSearch->start(*this);
+        }
     }
     return active;
 }

@@ -1,5 +1,6 @@
 #include "model/cga_matcher.h"
 
+#include "model/refine_search.h"
 #include "support/exception.h"
 
 // The object, its input, the character ROM and candidate rendering. The
@@ -18,6 +19,8 @@ constexpr int fontOffset = 6144;
 } // namespace
 
 CGAMatcher::CGAMatcher() : waveforms(waveformEntries), skipTable(256) {}
+
+CGAMatcher::~CGAMatcher() = default;
 
 void CGAMatcher::setInput(const Bitmap<Vector3<Byte>>& input) {
     // A match of an earlier picture cannot go on over this one's planes.

@@ -7,13 +7,16 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
+#include "model/refine_search.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
 #include "ntsc/ntsc_decoder.h"
 #include "support/file_system_object.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -30,7 +33,21 @@ public:
         ++steps;
         showProgress();
     }
-    void showProgress() { progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed()); }
+    void showProgress() {
+        const RefineSearch* refine = matcher.refinement();
+        if (refine == nullptr || refine->groupCount() == 0) {
+            progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed());
+            return;
+        }
+        // The greedy match and then each refine pass over the row groups, as one bar.
+        int groups = refine->groupCount();
+        int pass = std::min(refine->pass(), refine->passes());
+        int done = matcher.isActive() ? groups * pass + refine->groupsDone()
+                                      : groups * (refine->passes() + 1);
+        progress.show(done, groups * (refine->passes() + 1), elapsed(),
+                      "refine pass " + std::to_string(pass) + "/" +
+                          std::to_string(refine->passes()));
+    }
     double elapsed() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -67,6 +84,10 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     matcher->characterHeight = options.characterHeight;
     matcher->horizontalDiffusion = options.horizontalDiffusion;
     matcher->verticalDiffusion = options.verticalDiffusion;
+    matcher->search = static_cast<CGAMatcher::Search>(options.search);
+    matcher->lookaheadPositions = options.lookahead;
+    matcher->refinePasses = options.passes;
+    matcher->refineObjective = static_cast<RefineObjective>(options.objective);
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
     if (options.match != BatchOptions::Match::automatic) {
         matcher->decided = true;

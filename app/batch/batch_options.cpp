@@ -207,7 +207,21 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
             flag(options.fixBlackWhite);
         else if (name == "--no-clipping")
             flag(options.noClipping);
-        else if (name == "--json")
+        else if (name == "--search") {
+            std::string text = takeValue();
+            options.search = indexIn(text, {"greedy", "lookahead", "refine"});
+            if (options.search < 0)
+                badValue(name, text, "one of greedy, lookahead or refine");
+        } else if (name == "--lookahead")
+            options.lookahead = integerIn(name, takeValue(), 1, 4, "a number of positions 1 to 4");
+        else if (name == "--passes")
+            options.passes = integerIn(name, takeValue(), 1, 100, "a number of passes 1 to 100");
+        else if (name == "--objective") {
+            std::string text = takeValue();
+            options.objective = indexIn(text, {"signal", "perceptual"});
+            if (options.objective < 0)
+                badValue(name, text, "one of signal or perceptual");
+        } else if (name == "--json")
             flag(options.json);
         else if (name == "-q" || name == "--quiet")
             flag(options.quiet);
@@ -248,6 +262,13 @@ String batchUsage(const String& programName) {
                   "                            [auto]\n"
                   "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
                   "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+                  "  --search S                greedy, lookahead or refine: how the match\n"
+                  "                            chooses [greedy]\n"
+                  "  --lookahead K             positions the lookahead search scores together,\n"
+                  "                            1 to 4 [2]\n"
+                  "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
+                  "  --objective O             what the refine search minimises: signal or\n"
+                  "                            perceptual [perceptual]\n"
                   "  --new-cga                 the later card\n"
                   "  --fix-primaries           correct the primaries\n"
                   "  --hue DEG                 -180 to 180 [0]\n"
