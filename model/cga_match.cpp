@@ -1,7 +1,7 @@
 #include "model/cga_matcher.h"
+#include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
 #include "model/refine_search.h"
-#include "ntsc/ntsc_decoder.h"
 #include "support/exception.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "model/line_objective.h"
 
 #include "model/composite_table.h"
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 
 #include <algorithm>
 #include <cmath>
