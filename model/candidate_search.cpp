@@ -1,12 +1,14 @@
 #include "model/candidate_search.h"
 
+#include "support/worker_pool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
-// Sections: vector kernel; option preparation; search and step threads.
+// Sections: vector kernel; option preparation; search.
 
 struct CandidateSearch::Job {
     const Option* option = nullptr;
@@ -18,6 +20,9 @@ struct CandidateSearch::Job {
     int blocks = 0;
     int blockGroups = 0;
     std::uint64_t bound = 0;
+    // Shared by the threads of one search.
+    std::atomic<int> nextBlock{0};
+    std::atomic<std::uint64_t> sharedBest{0}; // the lowest error any thread has found
 };
 
 namespace {
@@ -175,12 +180,6 @@ std::uint64_t hashOf(const short* values, int count) {
 
 // ---- Option preparation ----------------------------------------------------
 
-CandidateSearch::CandidateSearch() : job(std::make_unique<Job>()) {}
-
-CandidateSearch::~CandidateSearch() {
-    endStep();
-}
-
 void CandidateSearch::clear() {
     options.clear();
 }
@@ -252,7 +251,7 @@ int CandidateSearch::representatives(int number) const {
     return count;
 }
 
-// ---- Search and step threads -----------------------------------------------
+// ---- Search -----------------------------------------------------------------
 
 CandidateSearch::Result CandidateSearch::searchGroups(const Option& option, const Job& j,
                                                       int firstGroup, int endGroup) const {
@@ -263,39 +262,53 @@ CandidateSearch::Result CandidateSearch::searchGroups(const Option& option, cons
     return Result{best.error, best.index, !exact};
 }
 
-void CandidateSearch::runShare(int worker) {
-    const Job& j = *job;
+// One thread's share of a search: blocks of groups taken in ascending order,
+// so the thread's own best is always its lowest candidate among equal
+// errors and may drop candidates that only equal it. Another thread's best
+// may belong to a higher candidate, so it drops only candidates above it.
+CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
     Result mine{j.bound, -1, false};
-    Best best{j.bound, -1};
     KernelFunction run = pickKernel(j.option->s);
     for (;;) {
-        int b = nextBlock.fetch_add(1, std::memory_order_relaxed);
+        int b = j.nextBlock.fetch_add(1, std::memory_order_relaxed);
         if (b >= j.blocks)
             break;
         int first = b * j.blockGroups;
         int end = std::min(first + j.blockGroups, j.option->groups);
-        // Blocks come in ascending order to each thread, so one running best
-        // keeps the lowest candidate among equal errors.
+        std::uint64_t others = j.sharedBest.load(std::memory_order_relaxed);
+        Best best{mine.error, -1};
+        if (others < UINT64_MAX && others + 1 < best.error)
+            best.error = others + 1;
         if (!run(j.option->lanes.data(), j.option->lines, first, end, j.error, j.target,
                  j.horizontalDiffusion, j.verticalDiffusion, j.limit, best))
             mine.inexact = true;
+        if (best.index >= 0) {
+            mine.error = best.error;
+            mine.index = best.index;
+            std::uint64_t seen = j.sharedBest.load(std::memory_order_relaxed);
+            while (mine.error < seen &&
+                   !j.sharedBest.compare_exchange_weak(seen, mine.error, std::memory_order_relaxed))
+                ;
+        }
     }
-    mine.error = best.error;
-    mine.index = best.index;
-    results[static_cast<std::size_t>(worker)] = mine;
+    return mine;
 }
 
-int CandidateSearch::search(int number, const Position& position, std::uint64_t bound) {
+int CandidateSearch::fallBack() {
+    fallbackCount.fetch_add(1, std::memory_order_relaxed);
+    return -1;
+}
+
+int CandidateSearch::search(int number, const Position& position, std::uint64_t bound,
+                            WorkerPool* pool, int threads) {
     const Option& option = *options[static_cast<std::size_t>(number)];
     int s = option.s;
     int h = position.horizontalDiffusion;
     int v = position.verticalDiffusion;
     // Beyond these the 32-bit products could wrap.
-    if (h < 0 || h > 32768 || v < 0 || v > 32768 || option.groups == 0) {
-        ++fallbackCount;
-        return -1;
-    }
-    Job& j = *job;
+    if (h < 0 || h > 32768 || v < 0 || v > 32768 || option.groups == 0)
+        return fallBack();
+    Job j;
     j.option = &option;
     j.horizontalDiffusion = h;
     j.verticalDiffusion = v;
@@ -304,89 +317,38 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
     for (int i = 0; i < option.lines; ++i) {
         for (int k = 0; k <= s; ++k) {
             int e = position.error[i][k];
-            if (e > (1 << 30) || e < -(1 << 30)) {
-                ++fallbackCount;
-                return -1;
-            }
+            if (e > (1 << 30) || e < -(1 << 30))
+                return fallBack();
             j.error[i][k] = e;
             j.target[i][k] = position.target[i][k];
         }
     }
 
     Result result;
-    int threads = static_cast<int>(workers.size()) + 1;
-    if (threads == 1 || option.groups < 32) {
+    if (pool == nullptr)
+        threads = 1;
+    threads = std::min(threads, pool != nullptr ? pool->threads() : 1);
+    if (threads <= 1 || option.groups < 32) {
         result = searchGroups(option, j, 0, option.groups);
     } else {
         j.blockGroups = std::max(4, option.groups / (threads * 16));
         j.blocks = (option.groups + j.blockGroups - 1) / j.blockGroups;
-        nextBlock.store(0, std::memory_order_relaxed);
-        startBarrier->arrive_and_wait();
-        runShare(0);
-        doneBarrier->arrive_and_wait();
-        result = results[0];
-        for (std::size_t t = 1; t < results.size(); ++t) {
-            const Result& r = results[t];
+        j.sharedBest.store(UINT64_MAX, std::memory_order_relaxed);
+        std::vector<Result> results(static_cast<std::size_t>(threads), Result{0, -1, false});
+        pool->run(
+            threads, [&](int share) { results[static_cast<std::size_t>(share)] = runShare(j); },
+            threads);
+        result = Result{bound, -1, false};
+        for (const Result& r : results) {
             result.inexact = result.inexact || r.inexact;
-            if (r.index >= 0 &&
-                (r.error < result.error || (r.error == result.error && r.index < result.index))) {
+            if (r.index >= 0 && (result.index < 0 || r.error < result.error ||
+                                 (r.error == result.error && r.index < result.index))) {
                 result.error = r.error;
                 result.index = r.index;
             }
         }
     }
-    if (result.inexact || result.index < 0) {
-        ++fallbackCount;
-        return -1;
-    }
+    if (result.inexact || result.index < 0)
+        return fallBack();
     return option.candidates[static_cast<std::size_t>(result.index)];
-}
-
-void CandidateSearch::beginStep(int threads) {
-    endStep();
-    if (threads <= 1)
-        return;
-    quitting = false;
-    results.assign(static_cast<std::size_t>(threads), Result{0, -1, false});
-    startBarrier = std::make_unique<SearchBarrier>(threads);
-    doneBarrier = std::make_unique<SearchBarrier>(threads);
-    try {
-        for (int w = 1; w < threads; ++w)
-            workers.emplace_back([this, w] { workerLoop(w); });
-    } catch (...) {
-        // The system gave fewer threads: release the ones that started and
-        // search on this thread alone.
-        int missing = threads - 1 - static_cast<int>(workers.size());
-        for (int k = 0; k < missing; ++k) {
-            startBarrier->arrive_and_drop();
-            doneBarrier->arrive_and_drop();
-        }
-        if (workers.empty()) {
-            startBarrier.reset();
-            doneBarrier.reset();
-        }
-        endStep();
-    }
-}
-
-void CandidateSearch::endStep() {
-    if (workers.empty())
-        return;
-    quitting = true;
-    startBarrier->arrive_and_wait();
-    for (std::thread& worker : workers)
-        worker.join();
-    workers.clear();
-    startBarrier.reset();
-    doneBarrier.reset();
-}
-
-void CandidateSearch::workerLoop(int worker) {
-    for (;;) {
-        startBarrier->arrive_and_wait();
-        if (quitting)
-            return;
-        runShare(worker);
-        doneBarrier->arrive_and_wait();
-    }
 }

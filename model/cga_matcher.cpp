@@ -17,7 +17,7 @@ constexpr int fontOffset = 6144;
 
 } // namespace
 
-CGAMatcher::CGAMatcher() : waveforms(waveformEntries), skipTable(256) {}
+CGAMatcher::CGAMatcher() : skipTable(256) {}
 
 void CGAMatcher::setInput(const Bitmap<Vector3<Byte>>& input) {
     // A match of an earlier picture cannot go on over this one's planes.

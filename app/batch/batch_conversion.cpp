@@ -59,7 +59,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
 
     Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
 
-    // The matcher carries an 18 MB waveform table: keep it off the stack.
+    // The matcher is large (the text modes' waveforms live in it): keep it off the stack.
     auto matcher = std::make_unique<CGAMatcher>();
     matcher->mode = options.mode;
     matcher->palette = options.palette;
