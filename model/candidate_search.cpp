@@ -10,17 +10,16 @@
 
 // Sections: vector kernel; option preparation; search.
 
+// A search shared by several threads.
 struct CandidateSearch::Job {
     const Option* option = nullptr;
-    int error[8][17] = {};
-    int target[8][17] = {};
+    const int (*error)[17] = nullptr;
+    const int (*target)[17] = nullptr;
     int horizontalDiffusion = 0;
     int verticalDiffusion = 0;
-    int limit = 0;
     int blocks = 0;
     int blockGroups = 0;
     std::uint64_t bound = 0;
-    // Shared by the threads of one search.
     std::atomic<int> nextBlock{0};
     std::atomic<std::uint64_t> sharedBest{0}; // the lowest error any thread has found
 };
@@ -191,6 +190,8 @@ void CandidateSearch::addOption(int number, int s, int lines, const short* wavef
     auto option = std::make_unique<Option>();
     option->s = s;
     option->lines = lines;
+    option->limit = limitFor(s);
+    option->kernel = reinterpret_cast<void*>(pickKernel(s));
     int block = (s + 1) * lines;
     auto waveformOf = [&](int f) {
         return waveforms + base + static_cast<std::ptrdiff_t>(block) * f;
@@ -253,34 +254,26 @@ int CandidateSearch::representatives(int number) const {
 
 // ---- Search -----------------------------------------------------------------
 
-CandidateSearch::Result CandidateSearch::searchGroups(const Option& option, const Job& j,
-                                                      int firstGroup, int endGroup) const {
-    Best best{j.bound, -1};
-    KernelFunction run = pickKernel(option.s);
-    bool exact = run(option.lanes.data(), option.lines, firstGroup, endGroup, j.error, j.target,
-                     j.horizontalDiffusion, j.verticalDiffusion, j.limit, best);
-    return Result{best.error, best.index, !exact};
-}
-
 // One thread's share of a search: blocks of groups taken in ascending order,
 // so the thread's own best is always its lowest candidate among equal
 // errors and may drop candidates that only equal it. Another thread's best
 // may belong to a higher candidate, so it drops only candidates above it.
 CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
     Result mine{j.bound, -1, false};
-    KernelFunction run = pickKernel(j.option->s);
+    const Option& option = *j.option;
+    auto run = reinterpret_cast<KernelFunction>(option.kernel);
     for (;;) {
         int b = j.nextBlock.fetch_add(1, std::memory_order_relaxed);
         if (b >= j.blocks)
             break;
         int first = b * j.blockGroups;
-        int end = std::min(first + j.blockGroups, j.option->groups);
+        int end = std::min(first + j.blockGroups, option.groups);
         std::uint64_t others = j.sharedBest.load(std::memory_order_relaxed);
         Best best{mine.error, -1};
         if (others < UINT64_MAX && others + 1 < best.error)
             best.error = others + 1;
-        if (!run(j.option->lanes.data(), j.option->lines, first, end, j.error, j.target,
-                 j.horizontalDiffusion, j.verticalDiffusion, j.limit, best))
+        if (!run(option.lanes.data(), option.lines, first, end, j.error, j.target,
+                 j.horizontalDiffusion, j.verticalDiffusion, option.limit, best))
             mine.inexact = true;
         if (best.index >= 0) {
             mine.error = best.error;
@@ -293,6 +286,13 @@ CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
     }
     return mine;
 }
+
+namespace {
+
+// Beyond this many threads a position's candidates are too few to share out.
+constexpr int maximumShares = 64;
+
+} // namespace
 
 int CandidateSearch::fallBack() {
     fallbackCount.fetch_add(1, std::memory_order_relaxed);
@@ -308,19 +308,16 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
     // Beyond these the 32-bit products could wrap.
     if (h < 0 || h > 32768 || v < 0 || v > 32768 || option.groups == 0)
         return fallBack();
-    Job j;
-    j.option = &option;
-    j.horizontalDiffusion = h;
-    j.verticalDiffusion = v;
-    j.limit = limitFor(s);
-    j.bound = bound;
+    // Only the lines and samples of the option are read.
+    int error[8][17];
+    int target[8][17];
     for (int i = 0; i < option.lines; ++i) {
         for (int k = 0; k <= s; ++k) {
             int e = position.error[i][k];
             if (e > (1 << 30) || e < -(1 << 30))
                 return fallBack();
-            j.error[i][k] = e;
-            j.target[i][k] = position.target[i][k];
+            error[i][k] = e;
+            target[i][k] = position.target[i][k];
         }
     }
 
@@ -329,17 +326,29 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
         threads = 1;
     threads = std::min(threads, pool != nullptr ? pool->threads() : 1);
     if (threads <= 1 || option.groups < 32) {
-        result = searchGroups(option, j, 0, option.groups);
+        Best best{bound, -1};
+        auto run = reinterpret_cast<KernelFunction>(option.kernel);
+        bool exact = run(option.lanes.data(), option.lines, 0, option.groups, error, target, h, v,
+                         option.limit, best);
+        result = Result{best.error, best.index, !exact};
     } else {
+        Job j;
+        j.option = &option;
+        j.error = error;
+        j.target = target;
+        j.horizontalDiffusion = h;
+        j.verticalDiffusion = v;
+        j.bound = bound;
         j.blockGroups = std::max(4, option.groups / (threads * 16));
         j.blocks = (option.groups + j.blockGroups - 1) / j.blockGroups;
         j.sharedBest.store(UINT64_MAX, std::memory_order_relaxed);
-        std::vector<Result> results(static_cast<std::size_t>(threads), Result{0, -1, false});
+        Result results[maximumShares];
+        threads = std::min(threads, maximumShares);
         pool->run(
-            threads, [&](int share) { results[static_cast<std::size_t>(share)] = runShare(j); },
-            threads);
+            threads, [&](int share) { results[share] = runShare(j); }, threads);
         result = Result{bound, -1, false};
-        for (const Result& r : results) {
+        for (int t = 0; t < threads; ++t) {
+            const Result& r = results[t];
             result.inexact = result.inexact || r.inexact;
             if (r.index >= 0 && (result.index < 0 || r.error < result.error ||
                                  (r.error == result.error && r.index < result.index))) {

@@ -69,6 +69,8 @@ private:
         std::vector<int> candidates; // representatives, ascending, padded to a multiple of 8
         std::vector<short> lanes;    // [group][line][j][lane]
         int groups = 0;
+        int limit = 0;          // the largest error the 32-bit lanes hold exactly
+        void* kernel = nullptr; // the vector kernel for s samples
     };
     struct Result {
         std::uint64_t error;
@@ -77,7 +79,6 @@ private:
     };
     struct Job;
 
-    Result searchGroups(const Option& option, const Job& job, int firstGroup, int endGroup) const;
     Result runShare(Job& job) const;
     int fallBack();
 

@@ -188,7 +188,8 @@ void CGAMatcher::startMatch() {
 
     // Only the options of this match get waveforms; the table stays as large
     // as the largest match so far, so restarts do not allocate.
-    int entries = waveformIndex(last, candidatesFor(last) - 1, linesPerRow - 1, samplesFor(last)) + 1;
+    int entries =
+        waveformIndex(last, candidatesFor(last) - 1, linesPerRow - 1, samplesFor(last)) + 1;
     if (waveforms.count() < entries)
         waveforms = Array<short>(entries);
     buildWaveforms();
@@ -441,7 +442,8 @@ void CGAMatcher::tryOptions() {
     int graphics = std::min(options, 80 - firstOption);
     for (int o = graphics; o < options; ++o)
         run(o, searchThreads(firstOption + o));
-    workerPool().run(graphics, [&](int o) { run(o, 1); }, threadCount);
+    workerPool().run(
+        graphics, [&](int o) { run(o, 1); }, threadCount);
     trialsRow = r;
 }
 

@@ -132,7 +132,7 @@ public:
 
     // Search machinery (not part of the card's model).
     SearchForm searchForm = SearchForm::fast;
-    int threadCount = 0; // most threads the fast search uses at once; 0: the whole pool
+    int threadCount = 0;        // most threads the fast search uses at once; 0: the whole pool
     WorkerPool* pool = nullptr; // the fast search's threads; none: the process's shared pool
     // Positions the fast search handed to the plain one because its 32-bit
     // lanes could not hold the errors exactly.
@@ -152,9 +152,9 @@ private:
     // copy of them.
     struct RowContext {
         int option = 0;
-        int* error[9] = {}; // linesPerRow + 1 rows, from column 0
+        int* error[9] = {};           // linesPerRow + 1 rows, from column 0
         Bitmap<int>* trial = nullptr; // trialError's scratch
-        int seed = -1; // the last winner in the row, to bound the next search
+        int seed = -1;                // the last winner in the row, to bound the next search
     };
     // One option's trial of the current row group, run ahead by the fast form.
     struct OptionTrial {
@@ -192,5 +192,4 @@ private:
     CandidateSearch fastSearch;
     std::vector<std::unique_ptr<OptionTrial>> optionTrials; // from firstOption on
     int trialsRow = -1; // the row group optionTrials hold; -1: none
-
 };

@@ -15,8 +15,13 @@
 
 namespace {
 
-constexpr std::uint64_t countMask = 0xffff;
-constexpr std::uint64_t quitCount = countMask; // never a real count: pools stay far smaller
+constexpr std::uint64_t jobUnit = std::uint64_t(1) << 32;
+constexpr std::uint64_t openBit = std::uint64_t(1) << 31;
+constexpr std::uint64_t quitBit = std::uint64_t(1) << 30;
+constexpr int limitShift = 16;
+constexpr std::uint64_t limitMask = 0x3fff;
+constexpr std::uint64_t insideMask = 0xffff;
+constexpr int largestPool = static_cast<int>(limitMask);
 // Long enough to catch the next position's job in a search, short enough not to steal much
 // from other programs while the pool is idle.
 constexpr auto spinTime = std::chrono::microseconds(50);
@@ -57,7 +62,7 @@ int WorkerPool::usableProcessors() {
 #endif
     if (count <= 0)
         count = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(count, 1, static_cast<int>(countMask - 1));
+    return std::clamp(count, 1, largestPool);
 }
 
 WorkerPool& WorkerPool::shared() {
@@ -68,10 +73,10 @@ WorkerPool& WorkerPool::shared() {
 WorkerPool::WorkerPool(int threads) {
     if (threads <= 0)
         threads = usableProcessors();
-    threads = std::min(threads, static_cast<int>(countMask - 1));
+    threads = std::min(threads, largestPool);
     try {
         for (int w = 1; w < threads; ++w)
-            workers.emplace_back([this, w] { workerLoop(w); });
+            workers.emplace_back([this] { workerLoop(); });
     } catch (...) {
         // The system gave fewer threads than asked: work with those that started.
     }
@@ -80,7 +85,7 @@ WorkerPool::WorkerPool(int threads) {
 WorkerPool::~WorkerPool() {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        state.store(((state.load() >> 16) + 1) << 16 | quitCount, std::memory_order_release);
+        state.store((state.load() | quitBit) & ~openBit, std::memory_order_release);
     }
     wake.notify_all();
     for (std::thread& worker : workers)
@@ -113,24 +118,26 @@ void WorkerPool::runParts(int parts, int limit, Invoke invokePart, void* partCon
     partCount = parts;
     failure = nullptr;
     nextPart.store(0, std::memory_order_relaxed);
-    remaining.store(participants - 1, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        std::uint64_t number = (state.load(std::memory_order_relaxed) >> 16) + 1;
-        state.store(number << 16 | static_cast<std::uint64_t>(participants),
+        std::uint64_t number = (state.load(std::memory_order_relaxed) & ~(jobUnit - 1)) + jobUnit;
+        state.store(number | openBit | static_cast<std::uint64_t>(participants - 1) << limitShift,
                     std::memory_order_release);
     }
     wake.notify_all();
 
     workParts();
 
-    // The workers usually finish within the spin; sleep only when they do not.
+    // Every part has been taken: close the job to late workers, then wait for those inside.
+    std::uint64_t now = state.fetch_and(~openBit, std::memory_order_acq_rel) & ~openBit;
     auto spinEnd = std::chrono::steady_clock::now() + spinTime;
-    for (int spins = 0; remaining.load(std::memory_order_acquire) != 0; ++spins) {
+    for (int spins = 0; (now & insideMask) != 0; ++spins) {
         spinPause();
+        now = state.load(std::memory_order_acquire);
         if (spins % 64 == 63 && std::chrono::steady_clock::now() > spinEnd) {
             std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return remaining.load(std::memory_order_acquire) == 0; });
+            finished.wait(
+                lock, [&] { return (state.load(std::memory_order_acquire) & insideMask) == 0; });
             break;
         }
     }
@@ -160,38 +167,55 @@ void WorkerPool::workParts() {
 }
 
 std::uint64_t WorkerPool::awaitChange(std::uint64_t seen) {
+    auto changed = [&](std::uint64_t now) {
+        return (now & ~(jobUnit - 1)) != (seen & ~(jobUnit - 1)) || (now & quitBit) != 0;
+    };
     auto spinEnd = std::chrono::steady_clock::now() + spinTime;
     for (int spins = 0;; ++spins) {
         std::uint64_t now = state.load(std::memory_order_acquire);
-        if (now != seen)
+        if (changed(now))
             return now;
         spinPause();
         if (spins % 64 == 63 && std::chrono::steady_clock::now() > spinEnd)
             break;
     }
     std::unique_lock<std::mutex> lock(mutex);
-    wake.wait(lock, [&] { return state.load(std::memory_order_acquire) != seen; });
+    wake.wait(lock, [&] { return changed(state.load(std::memory_order_acquire)); });
     return state.load(std::memory_order_acquire);
 }
 
-void WorkerPool::finishPart() {
-    if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+// Enters the job seen if it is still open and under its limit.
+bool WorkerPool::join(std::uint64_t seen) {
+    std::uint64_t now = seen;
+    for (;;) {
+        if ((now & ~(jobUnit - 1)) != (seen & ~(jobUnit - 1)) || (now & openBit) == 0)
+            return false;
+        std::uint64_t inside = now & insideMask;
+        if (inside >= ((now >> limitShift) & limitMask))
+            return false;
+        if (state.compare_exchange_weak(now, now + 1, std::memory_order_acq_rel))
+            return true;
+    }
+}
+
+void WorkerPool::leave() {
+    std::uint64_t before = state.fetch_sub(1, std::memory_order_acq_rel);
+    if ((before & insideMask) == 1 && (before & openBit) == 0) {
         // The caller may be asleep; taking the mutex orders this wake-up after its check.
         std::lock_guard<std::mutex> lock(mutex);
         finished.notify_one();
     }
 }
 
-void WorkerPool::workerLoop(int worker) {
+void WorkerPool::workerLoop() {
     std::uint64_t seen = 0;
     for (;;) {
         seen = awaitChange(seen);
-        std::uint64_t count = seen & countMask;
-        if (count == quitCount)
+        if ((seen & quitBit) != 0)
             return;
-        if (static_cast<std::uint64_t>(worker) >= count)
+        if (!join(seen))
             continue;
         workParts();
-        finishPart();
+        leave();
     }
 }

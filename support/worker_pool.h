@@ -2,7 +2,11 @@
 // The search runs a job per position or per row group, thousands a second, so threads are never
 // made per job: they wait between jobs, spinning for a few microseconds (the next job usually
 // comes that soon) and then sleeping on a condition variable. Only a mutex and condition
-// variables are used for sleeping: MinGW's atomic waits can miss a wake-up (step_barrier.h).
+// variables are used for sleeping: MinGW's atomic waits can miss a wake-up.
+//
+// A job waits only for the threads that joined it: the calling thread takes parts as well, and
+// a worker that wakes late (on a busy machine it may not run for milliseconds) finds the parts
+// gone and the job closed, instead of holding the job up until it is scheduled.
 #pragma once
 
 #include <atomic>
@@ -34,8 +38,7 @@ public:
     template <class Part> void run(int parts, Part&& part, int limit = 0) {
         using Stored = std::remove_reference_t<Part>;
         runParts(
-            parts, limit,
-            [](void* context, int index) { (*static_cast<Stored*>(context))(index); },
+            parts, limit, [](void* context, int index) { (*static_cast<Stored*>(context))(index); },
             const_cast<void*>(static_cast<const void*>(&part)));
     }
 
@@ -49,19 +52,20 @@ private:
     using Invoke = void (*)(void*, int);
     void runParts(int parts, int limit, Invoke invoke, void* context);
     void workParts();
-    void workerLoop(int worker);
+    void workerLoop();
     std::uint64_t awaitChange(std::uint64_t seen);
-    void finishPart();
+    bool join(std::uint64_t seen);
+    void leave();
 
     std::vector<std::thread> workers;
     std::mutex runMutex; // one job at a time
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
-    // Job number (high bits) and the number of threads taking part (low 16 bits) in one word,
-    // so that a waiting thread never sees one job's number with another's count.
+    // One word, so that joining is one compare-and-swap against the job a worker saw: the job
+    // number (bits 32 up), open (bit 31: parts may remain), quitting (bit 30), the workers'
+    // limit (bits 16 to 29) and the workers inside the job (bits 0 to 15).
     std::atomic<std::uint64_t> state{0};
-    std::atomic<int> remaining{0}; // workers of the current job still working
     std::atomic<int> nextPart{0};
     int partCount = 0;
     Invoke invoke = nullptr;

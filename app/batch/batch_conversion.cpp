@@ -11,9 +11,11 @@
 #include "ntsc/composite_signal.h"
 #include "ntsc/ntsc_decoder.h"
 #include "support/file_system_object.h"
+#include "support/worker_pool.h"
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 

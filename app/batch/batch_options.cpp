@@ -207,6 +207,8 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
             flag(options.fixBlackWhite);
         else if (name == "--no-clipping")
             flag(options.noClipping);
+        else if (name == "--threads")
+            options.threads = integerIn(name, takeValue(), 1, 1024, "a thread count 1 to 1024");
         else if (name == "--json")
             flag(options.json);
         else if (name == "-q" || name == "--quiet")
@@ -259,6 +261,8 @@ String batchUsage(const String& programName) {
                   "  --fix-black-white         contrast: black to white spans the full range\n"
                   "  --no-clipping             contrast: the largest at which no colour clips\n"
                   "                            (excludes --fix-black-white)\n"
+                  "  --threads N               threads for the search, 1 to 1024 [one per\n"
+                  "                            processor this process may use]\n"
                   "  --json                    print the results as one JSON object\n"
                   "  -q, --quiet               no progress bar, no list of outputs\n"
                   "  -h, --help                this text\n"
