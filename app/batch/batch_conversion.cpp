@@ -61,8 +61,13 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
 
     Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
 
-    // The matcher is large (the text modes' waveforms live in it): keep it off the stack.
+    // The matcher carries its planes and tables: keep it off the stack.
     auto matcher = std::make_unique<CGAMatcher>();
+    // Threads start once, here, and serve every step of the match.
+    std::optional<WorkerPool> ownPool;
+    if (options.threads > 0)
+        ownPool.emplace(options.threads);
+    matcher->pool = ownPool ? &*ownPool : &WorkerPool::shared();
     matcher->mode = options.mode;
     matcher->palette = options.palette;
     matcher->background = options.background;
