@@ -1,7 +1,5 @@
 #include "model/lookahead_search.h"
 
-#include "model/cga_matcher.h"
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -21,7 +19,7 @@ std::int64_t share(int diffusion, int weight, std::int64_t e) {
 // greedy search does, and returns its weighted squared error.
 std::uint64_t LookaheadSearch::place(const CGAMatcher& m, State& state, int offset,
                                      int candidate) const {
-    int c = m.currentOption;
+    int c = option;
     int s = samples;
     const short* wave = m.waveforms.data() + m.waveformIndex(c, candidate, 0, 0);
     std::uint64_t sum = 0;
@@ -60,7 +58,7 @@ void LookaheadSearch::explore(const CGAMatcher& m, const State& state, int depth
 }
 
 void LookaheadSearch::shortlistAt(CGAMatcher& m, const State& state, int depth) {
-    int c = m.currentOption;
+    int c = option;
     int offset = depth * samples;
     std::vector<int>& list = lists[static_cast<std::size_t>(depth)];
     list.clear();
@@ -72,7 +70,8 @@ void LookaheadSearch::shortlistAt(CGAMatcher& m, const State& state, int depth) 
     }
     position.horizontalDiffusion = m.horizontalDiffusion;
     position.verticalDiffusion = m.verticalDiffusion;
-    int greedy = m.fastSearch.search(c, position);
+    int greedy = m.fastSearch.search(c, position, std::numeric_limits<std::uint64_t>::max(),
+                                     &m.workerPool(), threads);
     std::vector<std::pair<std::uint64_t, int>> ranked;
     State trial;
     auto rank = [&](int f) {
@@ -107,8 +106,11 @@ void LookaheadSearch::shortlistAt(CGAMatcher& m, const State& state, int depth) 
     std::sort(list.begin(), list.end());
 }
 
-int LookaheadSearch::choose(CGAMatcher& m, int x, int positions) {
-    int c = m.currentOption;
+int LookaheadSearch::choose(CGAMatcher& m, const CGAMatcher::RowContext& row, int x, int positions,
+                            int threadLimit) {
+    int c = row.option;
+    option = c;
+    threads = threadLimit;
     samples = CGAMatcher::samplesFor(c);
     lines = m.linesPerRow;
     int step = CGAMatcher::positionStepFor(c);
@@ -119,9 +121,9 @@ int LookaheadSearch::choose(CGAMatcher& m, int x, int positions) {
     State start;
     start.error.assign(static_cast<std::size_t>(lines + 1) * stride, 0);
     for (int i = 0; i <= lines; ++i) {
-        const int* row = m.errorPlane.row(m.currentRow + i) + x;
+        const int* errors = row.error[i] + x;
         int available = std::min(stride, m.width + 5 - x);
-        std::memcpy(start.error.data() + static_cast<std::size_t>(i) * stride, row,
+        std::memcpy(start.error.data() + static_cast<std::size_t>(i) * stride, errors,
                     sizeof(int) * static_cast<std::size_t>(available));
     }
     lists.assign(static_cast<std::size_t>(depthLimit), {});

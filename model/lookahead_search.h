@@ -10,16 +10,18 @@
 // are the greedy choice there (along the greedy path) and the best few of the characters with
 // its attribute and the attributes with its character.
 
+#include "model/cga_matcher.h"
+
 #include <cstdint>
 #include <vector>
 
-class CGAMatcher;
-
 class LookaheadSearch {
 public:
-    // The candidate for position x of the matcher's current row group and option, looking
-    // positions ahead (at least 1; fewer where the row ends).
-    int choose(CGAMatcher& matcher, int x, int positions);
+    // The candidate for position x of the matcher's current row group under row's option, with
+    // the errors of row, looking positions ahead (at least 1; fewer where the row ends). The
+    // text shortlists run the fast search on up to threads threads.
+    int choose(CGAMatcher& matcher, const CGAMatcher::RowContext& row, int x, int positions,
+               int threads);
 
 private:
     // The local error rows: line i of the row group at index i, the line below at index lines,
@@ -31,6 +33,8 @@ private:
     void explore(const CGAMatcher& matcher, const State& state, int depth, std::uint64_t sum);
     void shortlistAt(CGAMatcher& matcher, const State& state, int depth);
 
+    int option = 0;
+    int threads = 1;
     int samples = 0;
     int lines = 0;
     int stride = 0; // entries per local row

@@ -3,10 +3,11 @@
 #include "model/cga_matcher.h"
 #include "model/pattern_set.h"
 
+#include "support/worker_pool.h"
+
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <numeric>
-#include <thread>
 
 // Sections: the workers; start and step; one row group; candidates and storage.
 
@@ -68,37 +69,41 @@ bool RefineSearch::start(CGAMatcher& matcher) {
                 group.option >= 80 ? word : (word >> ((x & 12) ^ 4)) & 15;
         }
     }
-    int threads = matcher.threadCount > 0 ? matcher.threadCount
-                                          : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, 64);
     workers.clear();
-    for (int t = 0; t < threads; ++t)
-        workers.push_back(std::make_unique<Worker>());
     return true;
 }
 
 bool RefineSearch::step(CGAMatcher& matcher) {
     if (currentPass == 0 || currentPass > passLimit)
         return false;
-    int threads = static_cast<int>(workers.size());
+    WorkerPool& pool = matcher.workerPool();
+    int threads =
+        matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads()) : pool.threads();
     int count = groupCount();
+    // Two row groups a thread: a step stays short enough for the window to follow.
     int band = std::min(count - nextGroup, 2 * threads);
-    std::atomic<int> next{nextGroup};
     int bandEnd = nextGroup + band;
-    auto run = [&](int t) {
-        for (;;) {
-            int g = next.fetch_add(1);
-            if (g >= bandEnd)
-                return;
-            refineGroup(matcher, *workers[static_cast<std::size_t>(t)], g);
-        }
-    };
-    std::vector<std::thread> started;
-    for (int t = 1; t < std::min(threads, band); ++t)
-        started.emplace_back(run, t);
-    run(0);
-    for (std::thread& thread : started)
-        thread.join();
+    std::mutex idleMutex;
+    pool.run(
+        band,
+        [&](int part) {
+            // Working state is large (a colour cache per line): it is kept between steps and
+            // handed to whichever thread takes a part.
+            std::unique_ptr<Worker> worker;
+            {
+                std::lock_guard<std::mutex> lock(idleMutex);
+                if (!workers.empty()) {
+                    worker = std::move(workers.back());
+                    workers.pop_back();
+                }
+            }
+            if (worker == nullptr)
+                worker = std::make_unique<Worker>();
+            refineGroup(matcher, *worker, nextGroup + part);
+            std::lock_guard<std::mutex> lock(idleMutex);
+            workers.push_back(std::move(worker));
+        },
+        threads);
     for (int g = nextGroup; g < bandEnd; ++g) {
         const Group& group = groups[static_cast<std::size_t>(g)];
         if (!group.settled)

@@ -101,8 +101,8 @@ TEST(RefineSearch, StoredWordsAndPatternsShowTheRefinedPicture) {
         int step = CGAMatcher::positionStepFor(m.searchedOptionEnd() - 1);
         for (int y = 0; y < m.totalRows(); ++y) {
             int group = y / lines;
-            int option = m.searchesSeveralOptions() ? m.rowOptions[group * lines]
-                                                    : m.firstSearchedOption();
+            int option =
+                m.searchesSeveralOptions() ? m.rowOptions[group * lines] : m.firstSearchedOption();
             const Byte* row = m.colourPlane.row(y) + 7;
             for (int x = 0; x < 64; ++x) {
                 unsigned word = m.vram[(64 / step) * group + x / step];

@@ -39,6 +39,7 @@ struct BatchOptions {
     int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
+    int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
 };
 
 // A command line that cannot be run; the message names the option at fault.
