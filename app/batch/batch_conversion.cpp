@@ -4,6 +4,8 @@
 #include "app/batch/progress_bar.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
+#include "export/dos_export.h"
+#include "export/dos_refusal.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
@@ -43,6 +45,20 @@ private:
     ProgressBar& progress;
     std::chrono::steady_clock::time_point start;
 };
+
+// The DOS outputs come after the five standard ones, so that a picture the card cannot show
+// still leaves those behind.
+void writeDos(const String& base, const CGAMatcher& matcher, BatchResult& result) {
+    DosOutputs dos;
+    try {
+        dos = writeDosOutputs(base, matcher);
+    } catch (const DosRefusal& refusal) {
+        result.dosRefusal = String("no DOS viewer: ") + refusal.message();
+        return;
+    }
+    result.outputs.insert(result.outputs.end(), dos.written.begin(), dos.written.end());
+    result.dosNotes = dos.notes;
+}
 
 } // namespace
 
@@ -102,6 +118,8 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
 
     String base = options.output.empty() ? outputBaseName(options.input) : options.output;
     result.outputs = writeOutputs(base, signal, *matcher);
+    if (options.dos)
+        writeDos(base, *matcher, result);
 
     result.width = picture.width();
     result.height = picture.height();

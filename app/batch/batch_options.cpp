@@ -207,6 +207,8 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
             flag(options.fixBlackWhite);
         else if (name == "--no-clipping")
             flag(options.noClipping);
+        else if (name == "--dos")
+            flag(options.dos);
         else if (name == "--json")
             flag(options.json);
         else if (name == "-q" || name == "--quiet")
@@ -259,6 +261,9 @@ String batchUsage(const String& programName) {
                   "  --fix-black-white         contrast: black to white spans the full range\n"
                   "  --no-clipping             contrast: the largest at which no colour clips\n"
                   "                            (excludes --fix-black-white)\n"
+                  "  --dos                     also write BASE_out.com, a DOS program that shows\n"
+                  "                            the picture on a CGA card, and BASE_out.bsv, its\n"
+                  "                            BSAVE image, where BASIC can show it\n"
                   "  --json                    print the results as one JSON object\n"
                   "  -q, --quiet               no progress bar, no list of outputs\n"
                   "  -h, --help                this text\n"
