@@ -3,7 +3,7 @@
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
 #include "model/composite_table.h"
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 #include "support/handle.h"
 
 void Program::run() {

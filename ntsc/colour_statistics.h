@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
-#include "ntsc/ntsc_decoder.h"
 #include "support/string.h"
 
 #include <cstdint>

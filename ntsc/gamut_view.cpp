@@ -1,6 +1,6 @@
 #include "ntsc/gamut_view.h"
 
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 
 #include <algorithm>
 #include <cmath>
