@@ -1,16 +1,18 @@
 #include "export/dos_export.h"
 
 #include "export/bsave_image.h"
+#include "export/dos_refusal.h"
 #include "export/dos_screen.h"
 #include "export/viewer_program.h"
-#include "support/file_system_object.h"
 #include "support/handle.h"
+#include "support/output_set.h"
 
 namespace {
 
-void writeFile(const String& name, const std::vector<Byte>& bytes) {
-    Handle file = FileSystemObject(name).openWrite();
-    file.write(bytes.data(), static_cast<int>(bytes.size()));
+OutputSet::Writer bytesWriter(std::vector<Byte> bytes) {
+    return [bytes = std::move(bytes)](const Handle& file) {
+        file.write(bytes.data(), static_cast<int>(bytes.size()));
+    };
 }
 
 std::string leafName(const std::string& path) {
@@ -20,25 +22,33 @@ std::string leafName(const std::string& path) {
 
 } // namespace
 
-DosOutputs writeDosOutputs(const String& base, const CGAMatcher& matcher) {
-    DosScreen screen = DosScreen::fromMatch(matcher);
-    std::vector<Byte> program = viewerProgram(screen);
-    DosOutputs outputs;
+DosExport addDosOutputs(OutputSet& outputs, const String& base, const CGAMatcher& matcher) {
+    DosExport result;
     String com = base + "_out.com";
-    writeFile(com, program);
-    outputs.written.push_back(com);
-    if (bsaveShows(screen)) {
-        String bsv = base + "_out.bsv";
-        writeFile(bsv, bsaveImage(screen));
-        outputs.written.push_back(bsv);
-        outputs.notes.push_back("In BASIC: " + basicLoader(screen, leafName(bsv.toStdString())));
-    } else {
-        outputs.notes.push_back(std::string("No BSAVE image: ") +
-                                (screen.singleSetting()
-                                     ? "the character height needs a CRTC set-up of its own"
-                                     : "the picture changes the card's registers from one "
-                                       "scanline to the next") +
-                                ", which only the .com viewer does");
+    String bsv = base + "_out.bsv";
+    DosScreen screen;
+    std::vector<Byte> program;
+    try {
+        screen = DosScreen::fromMatch(matcher);
+        program = viewerProgram(screen);
+    } catch (const DosRefusal& refusal) {
+        outputs.removeStale(com);
+        outputs.removeStale(bsv);
+        result.refusal = refusal.message();
+        return result;
     }
-    return outputs;
+    outputs.add(com, bytesWriter(std::move(program)));
+    if (bsaveShows(screen)) {
+        outputs.add(bsv, bytesWriter(bsaveImage(screen)));
+        result.notes.push_back("In BASIC: " + basicLoader(screen, leafName(bsv.toStdString())));
+    } else {
+        outputs.removeStale(bsv);
+        result.notes.push_back(std::string("No BSAVE image: ") +
+                               (screen.singleSetting()
+                                    ? "the character height needs a CRTC set-up of its own"
+                                    : "the picture changes the card's registers from one "
+                                      "scanline to the next") +
+                               ", which only the .com viewer does");
+    }
+    return result;
 }

@@ -4,7 +4,6 @@
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
 #include "export/dos_export.h"
-#include "export/dos_refusal.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
@@ -12,6 +11,7 @@
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
 #include "support/file_system_object.h"
+#include "support/output_set.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,20 +48,6 @@ private:
     std::chrono::steady_clock::time_point start;
 };
 
-// The DOS outputs come after the five standard ones, so that a picture the card cannot show
-// still leaves those behind.
-void writeDos(const String& base, const CGAMatcher& matcher, BatchResult& result) {
-    DosOutputs dos;
-    try {
-        dos = writeDosOutputs(base, matcher);
-    } catch (const DosRefusal& refusal) {
-        result.dosRefusal = String("no DOS viewer: ") + refusal.message();
-        return;
-    }
-    result.outputs.insert(result.outputs.end(), dos.written.begin(), dos.written.end());
-    result.dosNotes = dos.notes;
-}
-
 } // namespace
 
 BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progress) {
@@ -90,7 +76,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
         matcher->decided = true;
         matcher->matchOn = options.match == BatchOptions::Match::on;
     }
-    matcher->setRomFile(FileSystemObject(options.rom));
+    matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));
 
     ColourStatistics statistics;
     statistics.table = &table;
@@ -99,6 +85,10 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     statistics.autoSaturation = options.autoSaturation;
     statistics.autoContrastMono = options.fixBlackWhite;
     statistics.autoContrastClip = options.noClipping;
+
+    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
+    checkOutputNames(base, options.input, *matcher);
+    checkPictureSize(picture, *matcher, options.input);
 
     BatchObserver observer(statistics, *matcher, progress);
     startConversion(*matcher, table, decoder, observer, picture, RomLoading::whenModeNeedsIt);
@@ -118,10 +108,18 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     signal.setColourPlane(matcher->colourPlane);
     finalUpdate(signal, statistics);
 
-    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
-    result.outputs = writeOutputs(base, signal, *matcher);
-    if (options.dos)
-        writeDos(base, *matcher, result);
+    OutputSet outputs;
+    addOutputs(outputs, base, options.input, signal, *matcher);
+    // The DOS outputs join the same set: a picture the card cannot show adds none of them but
+    // still leaves the five standard files behind.
+    if (options.dos) {
+        DosExport dos = addDosOutputs(outputs, base, *matcher);
+        result.dosNotes = dos.notes;
+        if (!dos.refusal.empty())
+            result.dosRefusal = "no DOS viewer: " + dos.refusal;
+    }
+    outputs.commit();
+    result.outputs = outputs.names();
 
     result.width = picture.width();
     result.height = picture.height();
