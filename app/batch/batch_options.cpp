@@ -239,6 +239,9 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     table.flag("--fix-black-white", options.fixBlackWhite);
     table.flag("--no-clipping", options.noClipping);
     table.flag("--dos", options.dos);
+    table.value("--threads", [&](auto& name, auto& text) {
+        options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
+    });
     table.flag("--json", options.json);
     table.flag("-q,--quiet", options.quiet);
 
@@ -317,6 +320,8 @@ String batchUsage(const String& programName) {
                   "  --dos                     also write BASE_out.com, a DOS program that shows\n"
                   "                            the picture on a CGA card, and BASE_out.bsv, its\n"
                   "                            BSAVE image, where BASIC can show it\n"
+                  "  --threads N               threads for the search, 1 to 1024 [one per\n"
+                  "                            processor this process may use]\n"
                   "  --json                    print the results as one JSON object\n"
                   "  -q, --quiet               no progress bar, no list of outputs\n"
                   "  -h, --help                this text\n"

@@ -35,6 +35,7 @@ struct BatchOptions {
     bool dos = false;           // also the DOS viewer and the BSAVE image
     bool json = false;
     bool quiet = false;
+    int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
 };
 
 // A command line that cannot be run; the message names the option at fault.
