@@ -12,8 +12,17 @@ struct BatchOptions {
     enum class Match { automatic, on, off };
 
     Action action = Action::convert;
-    String input;                       // the PNG file
-    String output;                      // base of the output names; empty: from the input name
+    std::vector<String> inputs; // pictures and folders of pictures, as given
+    String input;               // the picture one conversion converts (the run sets it for each)
+    String output;              // base of the output names; empty: from the input name
+    String outputDirectory;     // where the outputs go; empty: beside each input
+    int jobs = 1;               // pictures converted at once
+    bool skipExisting = false;  // leave out a picture whose outputs are all there
+    int shardIndex = 0;         // take every shardCount-th picture, from the shardIndex-th on
+    int shardCount = 1;
+    // Threads of one picture's search; 0: the matcher's own choice. The run sets it when it
+    // converts several pictures at once, so that they share the processors.
+    int searchThreads = 0;
     String rom = String("5788005.u33"); // the character ROM image (text modes only)
     int mode = 2;                       // 0 text40, 1 text80, 2 1bpp, 3 2bpp, 4 auto
     int palette = 3;                    // 0 "2/4/6" .. 3 "11/13/15"

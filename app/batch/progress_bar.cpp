@@ -19,7 +19,8 @@ std::string ProgressBar::duration(double seconds) {
     return text;
 }
 
-std::string ProgressBar::line(int done, int total, double elapsedSeconds, int barWidth) {
+std::string ProgressBar::line(int done, int total, double elapsedSeconds, int barWidth,
+                              const char* unit) {
     done = std::clamp(done, 0, std::max(total, 0));
     int filled =
         total > 0 ? static_cast<int>(static_cast<long long>(done) * barWidth / total) : barWidth;
@@ -29,9 +30,9 @@ std::string ProgressBar::line(int done, int total, double elapsedSeconds, int ba
         left = duration(0);
     else if (done > 0)
         left = duration(elapsedSeconds * (total - done) / done);
-    char counts[64];
-    std::snprintf(counts, sizeof counts, " %*d/%d rows  ",
-                  static_cast<int>(std::to_string(total).size()), done, total);
+    char counts[96];
+    std::snprintf(counts, sizeof counts, " %*d/%d %s  ",
+                  static_cast<int>(std::to_string(total).size()), done, total, unit);
     return bar + counts + duration(elapsedSeconds) + " elapsed  " + left + " left";
 }
 
@@ -43,7 +44,7 @@ void ProgressBar::show(int done, int total, double elapsedSeconds) {
     lastDrawn = elapsedSeconds;
     shown = true;
     // \r back to the start of the line; \033[K clears what a longer line left behind.
-    std::fprintf(stream, "\r%s\033[K", line(done, total, elapsedSeconds).c_str());
+    std::fprintf(stream, "\r%s\033[K", line(done, total, elapsedSeconds, 30, unit).c_str());
     std::fflush(stream);
 }
 
@@ -51,6 +52,14 @@ void ProgressBar::finish() {
     if (!enabled || !shown)
         return;
     std::fputc('\n', stream);
+    std::fflush(stream);
+    shown = false;
+}
+
+void ProgressBar::clear() {
+    if (!enabled || !shown)
+        return;
+    std::fputs("\r\033[K", stream);
     std::fflush(stream);
     shown = false;
 }
