@@ -76,7 +76,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     }
     if (options.searchThreads > 0)
         matcher->threadCount = options.searchThreads;
-    matcher->setRomFile(FileSystemObject(options.rom));
+    matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));
 
     ColourStatistics statistics;
     statistics.table = &table;
@@ -85,6 +85,10 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     statistics.autoSaturation = options.autoSaturation;
     statistics.autoContrastMono = options.fixBlackWhite;
     statistics.autoContrastClip = options.noClipping;
+
+    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
+    checkOutputNames(base, options.input, *matcher);
+    checkPictureSize(picture, *matcher, options.input);
 
     BatchObserver observer(statistics, *matcher, progress);
     startConversion(*matcher, table, decoder, observer, picture, RomLoading::whenModeNeedsIt);
@@ -104,8 +108,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     signal.setColourPlane(matcher->colourPlane);
     finalUpdate(signal, statistics);
 
-    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
-    result.outputs = writeOutputs(base, signal, *matcher);
+    result.outputs = writeOutputs(base, options.input, signal, *matcher);
 
     result.width = picture.width();
     result.height = picture.height();
