@@ -20,9 +20,6 @@ struct BatchOptions {
     bool skipExisting = false;  // leave out a picture whose outputs are all there
     int shardIndex = 0;         // take every shardCount-th picture, from the shardIndex-th on
     int shardCount = 1;
-    // Threads of one picture's search; 0: the matcher's own choice. The run sets it when it
-    // converts several pictures at once, so that they share the processors.
-    int searchThreads = 0;
     String rom = String("5788005.u33"); // the character ROM image (text modes only)
     int mode = 2;                       // 0 text40, 1 text80, 2 1bpp, 3 2bpp, 4 auto
     int palette = 3;                    // 0 "2/4/6" .. 3 "11/13/15"
@@ -43,6 +40,9 @@ struct BatchOptions {
     bool noClipping = false;    // contrast: the largest at which no colour clips
     bool json = false;
     bool quiet = false;
+    // Threads for one picture's search and quality figure; 0: one per usable processor, and when
+    // several pictures are converted at once (jobs), an equal share of them for each.
+    int threads = 0;
 };
 
 // A command line that cannot be run; the message names the option at fault.

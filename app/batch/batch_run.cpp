@@ -2,6 +2,7 @@
 
 #include "app/batch/progress_bar.h"
 #include "support/exception.h"
+#include "support/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,11 +14,6 @@
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -40,25 +36,6 @@ void makeOutputDirectory(const String& folder) {
 
 } // namespace
 
-int availableProcessors() {
-#ifdef _WIN32
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-        int count = 0;
-        for (; process != 0; process &= process - 1)
-            ++count;
-        return count;
-    }
-#else
-    // A cluster task or taskset may allow fewer processors than the machine has.
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-#endif
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 BatchSummary runBatch(const BatchOptions& options, const std::vector<BatchPicture>& pictures,
                       BatchReport& report, ProgressBar& progress) {
     if (!options.outputDirectory.empty())
@@ -67,8 +44,10 @@ BatchSummary runBatch(const BatchOptions& options, const std::vector<BatchPictur
     int total = static_cast<int>(pictures.size());
     int jobs = std::clamp(options.jobs, 1, std::max(total, 1));
     BatchOptions shared = options;
-    if (jobs > 1 && shared.searchThreads == 0)
-        shared.searchThreads = std::max(1, availableProcessors() / jobs);
+    // Each picture then has a pool of its own: one shared pool runs one job at a time, and the
+    // pictures would wait for each other's steps.
+    if (jobs > 1 && shared.threads == 0)
+        shared.threads = std::max(1, WorkerPool::usableProcessors() / jobs);
     // A lone picture shows its rows on the bar; several show the pictures done.
     bool lone = total == 1;
     ProgressBar silent(nullptr, false);

@@ -33,11 +33,8 @@ struct BatchSummary {
 
 // Converts the pictures with options.jobs at once (never more than there are pictures). When
 // several run at once, each picture's search gets an equal share of the processors, unless
-// options.searchThreads says otherwise. progress shows the rows of a lone picture, or the
+// options.threads says otherwise. progress shows the rows of a lone picture, or the
 // pictures done of several (the caller made it with the unit "pictures" then). Creates
 // options.outputDirectory first when one is given (its failure leaves as an Exception).
 BatchSummary runBatch(const BatchOptions& options, const std::vector<BatchPicture>& pictures,
                       BatchReport& report, ProgressBar& progress);
-
-// Threads this process may run at once: the processors it is allowed on, at least 1.
-int availableProcessors();
