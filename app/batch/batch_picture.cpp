@@ -157,6 +157,10 @@ std::vector<String> outputNames(const String& base, const BatchOptions& options)
         names.push_back(base + String(suffix));
     if (mayWritePalettes(options))
         names.push_back(base + String("_out.palettes"));
+    if (options.dos) {
+        names.push_back(base + String("_out.com"));
+        names.push_back(base + String("_out.bsv"));
+    }
     return names;
 }
 

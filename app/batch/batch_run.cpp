@@ -14,7 +14,6 @@
 #include <system_error>
 #include <thread>
 
-
 namespace {
 
 // The reason of a failure as one line: the system's texts end in a line break of their own on
@@ -83,7 +82,8 @@ BatchSummary runBatch(const BatchOptions& options, const std::vector<BatchPictur
             try {
                 BatchResult result = runBatchConversion(own, lone ? progress : silent);
                 std::lock_guard<std::mutex> hold(lock);
-                ++summary.converted;
+                // A DOS program the card cannot show makes the picture fail, its outputs there.
+                ++(result.dosRefusal.empty() ? summary.converted : summary.failed);
                 progress.clear();
                 report.converted(picture, own, result);
                 ended();

@@ -16,7 +16,8 @@ class ProgressBar;
 class BatchReport {
 public:
     virtual ~BatchReport() = default;
-    // options are the picture's own: input and output name it.
+    // options are the picture's own: input and output name it. A result with a dosRefusal
+    // counts as failed (the report says why); no failed() call follows for it.
     virtual void converted(const BatchPicture& picture, const BatchOptions& options,
                            const BatchResult& result) = 0;
     // --skip-existing found every output there.

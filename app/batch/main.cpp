@@ -51,15 +51,20 @@ class Report : public BatchReport {
 public:
     Report(const BatchOptions& options, bool several) : options(options), several(several) {}
 
-    void converted(const BatchPicture&, const BatchOptions& own,
+    void converted(const BatchPicture& picture, const BatchOptions& own,
                    const BatchResult& result) override {
         if (options.json)
             std::fputs(batchResultJSON(own, result).c_str(), stdout);
         else if (!options.quiet) {
             for (const String& name : result.outputs)
                 std::printf("Wrote %s\n", name.toStdString().c_str());
+            for (const std::string& note : result.dosNotes)
+                std::printf("%s\n", note.c_str());
         }
         std::fflush(stdout);
+        // The picture's outputs are there, but not the DOS program asked for: a failure too.
+        if (!result.dosRefusal.empty())
+            failed(picture, result.dosRefusal.toStdString());
     }
     void skipped(const BatchPicture& picture) override {
         if (options.json)
