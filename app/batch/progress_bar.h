@@ -13,7 +13,7 @@ public:
         : stream(stream), enabled(enabled), unit(unit) {}
 
     // Redraws the line, at most every tenth of a second unless done == total.
-    void show(int done, int total, double elapsedSeconds);
+    void show(int done, int total, double elapsedSeconds, const std::string& stage = {});
     // Leaves the last line standing and moves to the next.
     void finish();
     // Takes the line away, so that a message can stand there; the next show draws it again.
@@ -21,8 +21,10 @@ public:
 
     // "[#####.....]  50/100 rows  0:03 elapsed  0:03 left": bar of barWidth characters; the
     // estimate assumes the rest goes at the pace so far, and shows "-:--" before any progress.
+    // With a stage ("refine pass 2/4") the counts are steps of the whole run and the stage
+    // stands in place of "rows".
     static std::string line(int done, int total, double elapsedSeconds, int barWidth = 30,
-                            const char* unit = "rows");
+                            const std::string& stage = {});
     // m:ss, or h:mm:ss from an hour on; negative or not finite is 0:00, and the text stops at
     // 10^12 seconds.
     static std::string duration(double seconds);
