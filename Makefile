@@ -6,7 +6,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo bench format clean windows
+.PHONY: all deps configure build test demo bench bench-search format clean windows
 
 all: build
 
@@ -31,6 +31,9 @@ demo: build
 
 bench: build
 	$(BUILD)/bench/torvane_bench
+
+bench-search: build
+	$(BUILD)/bench/torvane_search_bench
 
 format:
 	find . -path ./$(BUILD) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i

@@ -82,8 +82,8 @@ bool RefineSearch::step(CGAMatcher& matcher) {
     int threads =
         matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads()) : pool.threads();
     int count = groupCount();
-    // Two row groups a thread: a step stays short enough for the window to follow.
-    int band = std::min(count - nextGroup, 2 * threads);
+    // One row group a thread: a step stays short enough for the window to follow.
+    int band = std::min(count - nextGroup, threads);
     int bandEnd = nextGroup + band;
     std::mutex idleMutex;
     pool.run(

@@ -65,7 +65,17 @@ template <class T> void CharacterHeightComboTemplate<T>::changed(int index) {
     restart(*owner);
 }
 
+template <class T> void SearchComboTemplate<T>::create() {
+    createList({String("Greedy"), String("Lookahead"), String("Refine")}, 0);
+}
+
+template <class T> void SearchComboTemplate<T>::changed(int index) {
+    owner->matcher->search = static_cast<CGAMatcher::Search>(index);
+    restart(*owner);
+}
+
 template class ModeComboTemplate<void>;
 template class BackgroundComboTemplate<void>;
 template class PaletteComboTemplate<void>;
 template class CharacterHeightComboTemplate<void>;
+template class SearchComboTemplate<void>;

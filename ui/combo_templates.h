@@ -44,12 +44,23 @@ public:
     TorvaneWindow* owner = nullptr;
 };
 
+// "Greedy", "Lookahead", "Refine": the search that settles the rows; starts at "Greedy".
+template <class T> class SearchComboTemplate : public ComboBox {
+public:
+    void create() override;
+    void changed(int index) override;
+
+    TorvaneWindow* owner = nullptr;
+};
+
 using ModeCombo = ModeComboTemplate<void>;
 using BackgroundCombo = BackgroundComboTemplate<void>;
 using PaletteCombo = PaletteComboTemplate<void>;
 using CharacterHeightCombo = CharacterHeightComboTemplate<void>;
+using SearchCombo = SearchComboTemplate<void>;
 
 extern template class ModeComboTemplate<void>;
 extern template class BackgroundComboTemplate<void>;
 extern template class PaletteComboTemplate<void>;
 extern template class CharacterHeightComboTemplate<void>;
+extern template class SearchComboTemplate<void>;

@@ -92,7 +92,9 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
                                   &horizontalDiffusionValue,
                                   &verticalDiffusionLabel,
                                   &verticalDiffusionSlider,
-                                  &verticalDiffusionValue};
+                                  &verticalDiffusionValue,
+                                  &searchLabel,
+                                  &searchCombo};
     for (WindowTemplate* child : children)
         addChild(child);
     WindowsWindow::setClass(windowClass);
@@ -114,6 +116,7 @@ void TorvaneWindow::setOwners() {
     backgroundCombo.owner = this;
     paletteCombo.owner = this;
     characterHeightCombo.owner = this;
+    searchCombo.owner = this;
     horizontalDiffusionSlider.owner = this;
     verticalDiffusionSlider.owner = this;
 }
@@ -127,6 +130,7 @@ void TorvaneWindow::create() {
     hueLabel.setText(String("Hue: "));
     horizontalDiffusionLabel.setText(String("Horizontal diffusion: "));
     verticalDiffusionLabel.setText(String("Vertical diffusion: "));
+    searchLabel.setText(String("Search: "));
 
     setOwners();
     setText(String("Torvane"));
@@ -212,6 +216,9 @@ void TorvaneWindow::sizeSet(int, int) {
 
     placeSliderBelow(verticalDiffusionSlider, verticalDiffusionLabel, verticalDiffusionValue,
                      horizontalDiffusionLabel, 15);
+
+    placeBelow(searchLabel, verticalDiffusionLabel, 19);
+    placeRightOf(searchCombo, searchLabel, 0);
 }
 
 void TorvaneWindow::character(int c) {

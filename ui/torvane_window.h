@@ -106,6 +106,8 @@ public:
     BackgroundCombo backgroundCombo;
     PaletteCombo paletteCombo;
     CharacterHeightCombo characterHeightCombo;
+    TextWindow searchLabel;
+    SearchCombo searchCombo;
     TextWindow horizontalDiffusionLabel;
     DiffusionHorizontalSliderWindow horizontalDiffusionSlider;
     TextWindow horizontalDiffusionValue;

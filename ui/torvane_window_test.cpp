@@ -157,6 +157,8 @@ TEST_F(TorvaneWindowTest, LaysTheControlsOutFromTheirOwnSizes) {
         {"verticalDiffusionSlider", window.verticalDiffusionSlider, 680, 824, 301, 24},
         {"verticalDiffusionLabel", window.verticalDiffusionLabel, 680, 863, 160, 16},
         {"verticalDiffusionValue", window.verticalDiffusionValue, 840, 863, 64, 16},
+        {"searchLabel", window.searchLabel, 680, 898, 64, 16},
+        {"searchCombo", window.searchCombo, 744, 898, 92, 200},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
@@ -352,6 +354,23 @@ TEST_F(TorvaneWindowTest, ComboChangeWithMatchRestartsTheMatch) {
     EXPECT_EQ(matcher.palette, 1);
     EXPECT_TRUE(matcher.active);
     EXPECT_EQ(matcher.rowsSettled(), 0);
+}
+
+// The refine search goes on after the last row is settled, and the window shows every pass.
+TEST_F(TorvaneWindowTest, SearchComboRestartsTheMatchWithThatSearch) {
+    open(colourfulPicture(128, 8));
+    EXPECT_EQ(window.searchCombo.selection(), 0);
+    headlessSelect(window.searchCombo.hWnd(), 2);
+    EXPECT_EQ(matcher.search, CGAMatcher::Search::refine);
+    EXPECT_TRUE(matcher.active);
+    EXPECT_EQ(matcher.rowsSettled(), 0);
+    int steps = 0;
+    while (matcher.step())
+        ++steps;
+    ASSERT_NE(matcher.refinement(), nullptr);
+    // Greedy's eight steps, then the refine passes.
+    EXPECT_GT(steps, 8);
+    EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
 }
 
 TEST_F(TorvaneWindowTest, ContrastTogglesExcludeEachOther) {
