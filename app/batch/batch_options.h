@@ -35,6 +35,9 @@ struct BatchOptions {
     bool json = false;
     bool quiet = false;
     int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
+    // The reference forms of the search and of the quality figure, on one thread: the same
+    // outputs, slowly (for benchmarks; not on the command line).
+    bool plainForms = false;
 };
 
 // A command line that cannot be run; the message names the option at fault.
