@@ -34,6 +34,7 @@ struct BatchOptions {
     bool noClipping = false;    // contrast: the largest at which no colour clips
     bool json = false;
     bool quiet = false;
+    int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
 };
 
 // A command line that cannot be run; the message names the option at fault.
