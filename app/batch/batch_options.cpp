@@ -238,6 +238,7 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     table.flag("--auto-saturation", options.autoSaturation);
     table.flag("--fix-black-white", options.fixBlackWhite);
     table.flag("--no-clipping", options.noClipping);
+    table.flag("--dos", options.dos);
     table.value("--threads", [&](auto& name, auto& text) {
         options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
     });
@@ -316,6 +317,9 @@ String batchUsage(const String& programName) {
                   "  --fix-black-white         contrast: black to white spans the full range\n"
                   "  --no-clipping             contrast: the largest at which no colour clips\n"
                   "                            (excludes --fix-black-white)\n"
+                  "  --dos                     also write BASE_out.com, a DOS program that shows\n"
+                  "                            the picture on a CGA card, and BASE_out.bsv, its\n"
+                  "                            BSAVE image, where BASIC can show it\n"
                   "  --threads N               threads for the search, 1 to 1024 [one per\n"
                   "                            processor this process may use]\n"
                   "  --json                    print the results as one JSON object\n"

@@ -32,6 +32,7 @@ struct BatchOptions {
     bool autoSaturation = false;
     bool fixBlackWhite = false; // contrast: black to white spans the full range
     bool noClipping = false;    // contrast: the largest at which no colour clips
+    bool dos = false;           // also the DOS viewer and the BSAVE image
     bool json = false;
     bool quiet = false;
     int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
