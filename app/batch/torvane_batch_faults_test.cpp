@@ -181,7 +181,7 @@ TEST_F(BatchFaults, EveryFailureKeepsTheEarlierOutputs) {
         {"missing", [](const fs::path&) {}, "absent.png -o pic", 1,
          "Opening file FOLDER/absent.png : No such file or directory"},
         {"a directory", [](const fs::path& d) { fs::create_directories(d / "dir.png"); },
-         "dir.png -o pic", 1, "Opening file FOLDER/dir.png : Is a directory"},
+         "dir.png -o pic", 1, "No pictures in folder dir.png"},
         {"empty", [](const fs::path& d) { writeFile(d / "empty.png", ""); }, "empty.png -o pic", 1,
          "End of file reading file FOLDER/empty.png"},
         {"not a PNG",
