@@ -9,10 +9,10 @@
 
 void CGAMatcher::saveVRAM(const String& name) const {
     Handle file = FileSystemObject(name).openWrite();
-    std::vector<Byte> bytes(static_cast<std::size_t>(vram.count()) * 2);
-    for (int i = 0; i < vram.count(); ++i) {
-        bytes[2 * static_cast<std::size_t>(i)] = static_cast<Byte>(vram[i] & 0xff);
-        bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<Byte>(vram[i] >> 8);
+    std::vector<Byte> bytes(static_cast<std::size_t>(vram_.count()) * 2);
+    for (int i = 0; i < vram_.count(); ++i) {
+        bytes[2 * static_cast<std::size_t>(i)] = static_cast<Byte>(vram_[i] & 0xff);
+        bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<Byte>(vram_[i] >> 8);
     }
     file.write(bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -22,7 +22,7 @@ void CGAMatcher::saveRGBI(const String& name) const {
     if (width == 0)
         return;
     for (int y = 0; y < height; ++y)
-        file.write(colourPlane.row(y) + 7, width);
+        file.write(colourPlane_.row(y) + 7, width);
 }
 
 void CGAMatcher::savePalettes(const String& name) const {
@@ -34,7 +34,7 @@ void CGAMatcher::savePalettes(const String& name) const {
     bool everyMode = firstOption == 0 && optionEnd == 81;
     std::vector<Byte> bytes;
     for (int y = 0; y < height; ++y) {
-        int option = rowOptions[y];
+        int option = rowOptions_[y];
         if (everyMode) {
             // Mode control register: 40-column text, 320x200 or 640x200
             // graphics, each with the display enabled.

@@ -158,7 +158,7 @@ void TorvaneWindow::create() {
     decoder->brightness = 0;
     decoder->saturation = 1.0;
     // The match that runs must start from the settings the window shows.
-    if (matcher->matchOn) {
+    if (matcher->matchOn()) {
         Byte burst[4];
         table->burst(burst);
         decoder->calculateBurst(burst);
@@ -212,6 +212,17 @@ void TorvaneWindow::sizeSet(int, int) {
 
     placeSliderBelow(verticalDiffusionSlider, verticalDiffusionLabel, verticalDiffusionValue,
                      horizontalDiffusionLabel, 15);
+}
+
+Settings TorvaneWindow::settings() const {
+    Settings settings;
+    settings.matcher = matcher->settings();
+    if (matcher->decided()) {
+        settings.matcher.match =
+            matcher->matchOn() ? MatcherSettings::Match::on : MatcherSettings::Match::off;
+    }
+    settings.television = televisionSettingsOf(*table, *decoder, statistics);
+    return settings;
 }
 
 void TorvaneWindow::character(int c) {
@@ -285,14 +296,18 @@ void TorvaneWindow::showDiffusion(TextWindow& label, double value) {
 }
 
 void TorvaneWindow::setHorizontalDiffusion(double value) {
-    matcher->horizontalDiffusion = static_cast<int>(value);
+    MatcherSettings settings = matcher->settings();
+    settings.horizontalDiffusion = static_cast<int>(value);
+    matcher->setSettings(settings);
     showDiffusion(horizontalDiffusionValue, value);
     if (!isCreating)
         matcher->initialise();
 }
 
 void TorvaneWindow::setVerticalDiffusion(double value) {
-    matcher->verticalDiffusion = static_cast<int>(value);
+    MatcherSettings settings = matcher->settings();
+    settings.verticalDiffusion = static_cast<int>(value);
+    matcher->setSettings(settings);
     showDiffusion(verticalDiffusionValue, value);
     if (!isCreating)
         matcher->initialise();

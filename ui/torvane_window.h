@@ -12,6 +12,7 @@
 
 #include "model/match_observer.h"
 #include "ntsc/colour_statistics.h"
+#include "settings/settings.h"
 #include "toolkit/animated_window.h"
 #include "toolkit/root_window.h"
 #include "toolkit/text_window.h"
@@ -70,6 +71,11 @@ public:
     // After the CGA data or the card changed: the signal, the statistics with the enabled
     // adjustments, and the readouts.
     void refreshOutput();
+
+    // What the window shows now as one value: the matcher's settings with the decision whether
+    // to match taken, and the television's as the table, the decoder and the statistics hold
+    // them (the automatic adjustments move the decoder's controls).
+    Settings settings() const;
 
     // True while create makes the native windows: the sliders' creation reports then only
     // store their values, and the diffusion reports do not restart the match.

@@ -10,6 +10,7 @@
 #include "model/ntsc_decoder.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
+#include "ntsc/television_settings.h"
 #include "support/file_system_object.h"
 
 #include <chrono>
@@ -48,44 +49,25 @@ private:
 
 BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progress) {
     CompositeTable table;
-    table.newCGA = options.newCGA;
     NTSCDecoder decoder;
-    decoder.fixPrimaries = options.fixPrimaries;
-    decoder.hue = options.hue;
-    decoder.saturation = options.saturation;
-    decoder.contrast = options.contrast;
-    decoder.brightness = options.brightness;
+    ColourStatistics statistics;
+    statistics.table = &table;
+    statistics.decoder = &decoder;
+    applyTelevisionSettings(options.settings.television, table, decoder, statistics);
     setUpTelevision(table, decoder);
 
     Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
 
     // The matcher carries an 18 MB waveform table: keep it off the stack.
     auto matcher = std::make_unique<CGAMatcher>();
-    matcher->mode = options.mode;
-    matcher->palette = options.palette;
-    matcher->background = options.background;
-    matcher->characterHeight = options.characterHeight;
-    matcher->horizontalDiffusion = options.horizontalDiffusion;
-    matcher->verticalDiffusion = options.verticalDiffusion;
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
-    if (options.match != BatchOptions::Match::automatic) {
-        matcher->decided = true;
-        matcher->matchOn = options.match == BatchOptions::Match::on;
-    }
+    matcher->setSettings(options.settings.matcher);
     matcher->setRomFile(FileSystemObject(options.rom));
-
-    ColourStatistics statistics;
-    statistics.table = &table;
-    statistics.decoder = &decoder;
-    statistics.autoBrightness = options.autoBrightness;
-    statistics.autoSaturation = options.autoSaturation;
-    statistics.autoContrastMono = options.fixBlackWhite;
-    statistics.autoContrastClip = options.noClipping;
 
     BatchObserver observer(statistics, *matcher, progress);
     startConversion(*matcher, table, decoder, observer, picture, RomLoading::whenModeNeedsIt);
     BatchResult result;
-    result.matched = matcher->matchOn;
+    result.matched = matcher->matchOn();
     if (matcher->isActive())
         observer.showProgress();
     while (matcher->step()) {
@@ -97,7 +79,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     CompositeSignal signal;
     signal.table = &table;
     signal.decoder = &decoder;
-    signal.setColourPlane(matcher->colourPlane);
+    signal.setColourPlane(matcher->colourPlane());
     finalUpdate(signal, statistics);
 
     String base = options.output.empty() ? outputBaseName(options.input) : options.output;
@@ -121,22 +103,24 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
 
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result) {
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
+    const MatcherSettings& matcher = options.settings.matcher;
+    const TelevisionSettings& television = options.settings.television;
     JSONWriter json;
     json.add("input", options.input);
     json.add("width", result.width);
     json.add("height", result.height);
-    json.add("mode", String(modes[options.mode]));
-    json.add("palette", options.palette);
-    if (options.background == 16)
+    json.add("mode", String(modes[static_cast<int>(matcher.mode)]));
+    json.add("palette", matcher.palette);
+    if (matcher.background == MatcherSettings::autoBackground)
         json.add("background", String("auto"));
     else
-        json.add("background", options.background);
-    if (options.characterHeight == 0)
+        json.add("background", matcher.background);
+    if (matcher.characterHeight == MatcherSettings::doubledHeight)
         json.add("characterHeight", String("doubled"));
     else
-        json.add("characterHeight", options.characterHeight);
-    json.add("newCGA", options.newCGA);
-    json.add("fixPrimaries", options.fixPrimaries);
+        json.add("characterHeight", matcher.characterHeight);
+    json.add("newCGA", television.newCGA);
+    json.add("fixPrimaries", television.fixPrimaries);
     json.add("matched", result.matched);
     json.add("steps", result.steps);
     json.add("rowsSettled", result.rowsSettled);

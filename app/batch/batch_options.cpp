@@ -56,11 +56,11 @@ int indexIn(const std::string& text, std::initializer_list<const char*> names) {
     return -1;
 }
 
-int parseMode(const std::string& option, const std::string& text) {
+MatcherSettings::Mode parseMode(const std::string& option, const std::string& text) {
     int index = indexIn(text, {"text40", "text80", "1bpp", "2bpp", "auto"});
-    if (index >= 0)
-        return index;
-    return integerIn(option, text, 0, 4, "one of text40, text80, 1bpp, 2bpp, auto or 0 to 4");
+    if (index < 0)
+        index = integerIn(option, text, 0, 4, "one of text40, text80, 1bpp, 2bpp, auto or 0 to 4");
+    return static_cast<MatcherSettings::Mode>(index);
 }
 
 int parsePalette(const std::string& option, const std::string& text) {
@@ -72,37 +72,40 @@ int parsePalette(const std::string& option, const std::string& text) {
 
 int parseBackground(const std::string& option, const std::string& text) {
     if (text == "auto")
-        return 16;
+        return MatcherSettings::autoBackground;
     return integerIn(option, text, 0, 15, "a colour 0 to 15 or auto");
 }
 
 int parseCharacterHeight(const std::string& option, const std::string& text) {
     if (text == "doubled")
-        return 0;
-    return integerIn(option, text, 1, 8, "doubled or a height 1 to 8");
+        return MatcherSettings::doubledHeight;
+    return integerIn(option, text, 1, MatcherSettings::tallestCharacter,
+                     "doubled or a height 1 to 8");
 }
 
-BatchOptions::Match parseMatch(const std::string& option, const std::string& text) {
+MatcherSettings::Match parseMatch(const std::string& option, const std::string& text) {
     switch (indexIn(text, {"auto", "on", "off"})) {
     case 0:
-        return BatchOptions::Match::automatic;
+        return MatcherSettings::Match::automatic;
     case 1:
-        return BatchOptions::Match::on;
+        return MatcherSettings::Match::on;
     case 2:
-        return BatchOptions::Match::off;
+        return MatcherSettings::Match::off;
     }
     badValue(option, text, "one of on, off or auto");
 }
 
 // A fraction 0 to 2 in the fixed point of the diffusion settings (256 = 1.0), truncated.
 int parseDiffusion(const std::string& option, const std::string& text) {
-    return static_cast<int>(numberIn(option, text, 0, 2) * 256);
+    return static_cast<int>(numberIn(option, text, 0, 2) * MatcherSettings::wholeShare);
 }
 
 } // namespace
 
 BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     BatchOptions options;
+    MatcherSettings& matcher = options.settings.matcher;
+    TelevisionSettings& television = options.settings.television;
     bool inputGiven = false;
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -173,40 +176,40 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
                 throw UsageError(String(name + " needs a non-empty file name"));
             options.rom = String(rom);
         } else if (name == "--mode")
-            options.mode = parseMode(name, takeValue());
+            matcher.mode = parseMode(name, takeValue());
         else if (name == "--palette")
-            options.palette = parsePalette(name, takeValue());
+            matcher.palette = parsePalette(name, takeValue());
         else if (name == "--background")
-            options.background = parseBackground(name, takeValue());
+            matcher.background = parseBackground(name, takeValue());
         else if (name == "--char-height")
-            options.characterHeight = parseCharacterHeight(name, takeValue());
+            matcher.characterHeight = parseCharacterHeight(name, takeValue());
         else if (name == "--match")
-            options.match = parseMatch(name, takeValue());
+            matcher.match = parseMatch(name, takeValue());
         else if (name == "--horizontal-diffusion")
-            options.horizontalDiffusion = parseDiffusion(name, takeValue());
+            matcher.horizontalDiffusion = parseDiffusion(name, takeValue());
         else if (name == "--vertical-diffusion")
-            options.verticalDiffusion = parseDiffusion(name, takeValue());
+            matcher.verticalDiffusion = parseDiffusion(name, takeValue());
         // The ranges of the main window's sliders.
         else if (name == "--hue")
-            options.hue = numberIn(name, takeValue(), -180, 180);
+            television.hue = numberIn(name, takeValue(), -180, 180);
         else if (name == "--saturation")
-            options.saturation = numberIn(name, takeValue(), 0, 4);
+            television.saturation = numberIn(name, takeValue(), 0, 4);
         else if (name == "--contrast")
-            options.contrast = numberIn(name, takeValue(), 0, 4);
+            television.contrast = numberIn(name, takeValue(), 0, 4);
         else if (name == "--brightness")
-            options.brightness = numberIn(name, takeValue(), -2, 2);
+            television.brightness = numberIn(name, takeValue(), -2, 2);
         else if (name == "--new-cga")
-            flag(options.newCGA);
+            flag(television.newCGA);
         else if (name == "--fix-primaries")
-            flag(options.fixPrimaries);
+            flag(television.fixPrimaries);
         else if (name == "--auto-brightness")
-            flag(options.autoBrightness);
+            flag(television.autoBrightness);
         else if (name == "--auto-saturation")
-            flag(options.autoSaturation);
+            flag(television.autoSaturation);
         else if (name == "--fix-black-white")
-            flag(options.fixBlackWhite);
+            flag(television.autoContrastMono);
         else if (name == "--no-clipping")
-            flag(options.noClipping);
+            flag(television.autoContrastClip);
         else if (name == "--json")
             flag(options.json);
         else if (name == "-q" || name == "--quiet")
@@ -214,7 +217,7 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
         else
             throw UsageError(String("unknown option " + name));
     }
-    if (options.fixBlackWhite && options.noClipping)
+    if (television.autoContrastMono && television.autoContrastClip)
         throw UsageError(String("--fix-black-white and --no-clipping exclude each other"));
     if (!inputGiven)
         throw UsageError(String("no input file given"));

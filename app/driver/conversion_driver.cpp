@@ -25,12 +25,11 @@ Bitmap<Vector3<Byte>> loadPicture(const String& fileName) {
 void startConversion(CGAMatcher& matcher, CompositeTable& table, NTSCDecoder& decoder,
                      MatchObserver& observer, const Bitmap<Vector3<Byte>>& picture,
                      RomLoading romLoading) {
-    matcher.table = &table;
-    matcher.decoder = &decoder;
+    matcher.setTelevision(&table, &decoder);
     matcher.setInput(picture);
     if (romLoading == RomLoading::always || matcher.modeNeedsRom())
         matcher.loadRom();
-    matcher.window = &observer;
+    matcher.setObserver(&observer);
     matcher.initialise();
 }
 
