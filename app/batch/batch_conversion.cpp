@@ -1,6 +1,5 @@
 #include "app/batch/batch_conversion.h"
 
-#include "app/batch/json_writer.h"
 #include "app/batch/progress_bar.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
@@ -13,7 +12,10 @@
 #include "ntsc/television_settings.h"
 #include "support/file_system_object.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -105,35 +107,43 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
     const MatcherSettings& matcher = options.settings.matcher;
     const TelevisionSettings& television = options.settings.television;
-    JSONWriter json;
-    json.add("input", options.input);
-    json.add("width", result.width);
-    json.add("height", result.height);
-    json.add("mode", String(modes[static_cast<int>(matcher.mode)]));
-    json.add("palette", matcher.palette);
+    // In the order a reader sees them; JSON has no NaN or infinity, so those become null.
+    nlohmann::ordered_json json;
+    auto number = [](double value) {
+        return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json();
+    };
+    json["input"] = options.input.toStdString();
+    json["width"] = result.width;
+    json["height"] = result.height;
+    json["mode"] = modes[static_cast<int>(matcher.mode)];
+    json["palette"] = matcher.palette;
     if (matcher.background == MatcherSettings::autoBackground)
-        json.add("background", String("auto"));
+        json["background"] = "auto";
     else
-        json.add("background", matcher.background);
+        json["background"] = matcher.background;
     if (matcher.characterHeight == MatcherSettings::doubledHeight)
-        json.add("characterHeight", String("doubled"));
+        json["characterHeight"] = "doubled";
     else
-        json.add("characterHeight", matcher.characterHeight);
-    json.add("newCGA", television.newCGA);
-    json.add("fixPrimaries", television.fixPrimaries);
-    json.add("matched", result.matched);
-    json.add("steps", result.steps);
-    json.add("rowsSettled", result.rowsSettled);
-    json.add("whiteLevel", result.whiteLevel);
-    json.add("blackLevel", result.blackLevel);
-    json.add("mostSaturated", result.mostSaturated);
-    json.add("clipped", result.clipped);
-    json.add("hue", result.hue);
-    json.add("saturation", result.saturation);
-    json.add("contrast", result.contrast);
-    json.add("brightness", result.brightness);
-    json.add("meanCIEDE2000", result.quality.meanCIEDE2000);
-    json.add("psnr", result.quality.psnr);
-    json.add("outputs", result.outputs);
-    return json.text();
+        json["characterHeight"] = matcher.characterHeight;
+    json["newCGA"] = television.newCGA;
+    json["fixPrimaries"] = television.fixPrimaries;
+    json["matched"] = result.matched;
+    json["steps"] = result.steps;
+    json["rowsSettled"] = result.rowsSettled;
+    json["whiteLevel"] = number(result.whiteLevel);
+    json["blackLevel"] = number(result.blackLevel);
+    json["mostSaturated"] = number(result.mostSaturated);
+    json["clipped"] = result.clipped;
+    json["hue"] = number(result.hue);
+    json["saturation"] = number(result.saturation);
+    json["contrast"] = number(result.contrast);
+    json["brightness"] = number(result.brightness);
+    json["meanCIEDE2000"] = number(result.quality.meanCIEDE2000);
+    json["psnr"] = number(result.quality.psnr);
+    json["outputs"] = nlohmann::ordered_json::array();
+    for (const String& name : result.outputs)
+        json["outputs"].push_back(name.toStdString());
+    // One line per picture (JSON Lines); a file name that is not valid UTF-8 keeps its place
+    // with U+FFFD for the bytes that are not.
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -1,5 +1,7 @@
 #include "app/batch/batch_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
@@ -100,127 +102,181 @@ int parseDiffusion(const std::string& option, const std::string& text) {
     return static_cast<int>(numberIn(option, text, 0, 2) * MatcherSettings::wholeShare);
 }
 
+// Help and version end the parse where they stand: what follows them is not looked at.
+struct ParseEnded {};
+
+// The options of torvane-batch as one table over CLI11. CLI11 splits the words (--name=value,
+// --name value, -ovalue, "--" ends the options) and finds the option; every value is read here,
+// at the moment CLI11 meets it, so that the first fault on the line is the one reported and in
+// this program's own words.
+class OptionTable {
+public:
+    explicit OptionTable(CLI::App& app) : app(app) {}
+
+    // An option with a value; read(name, text) turns the text into the setting or throws
+    // UsageError. The name in messages is the last of names ("-o,--output": "--output").
+    template <typename Read> void value(const std::string& names, Read read) {
+        std::string name = names.substr(names.rfind(',') + 1);
+        app.add_option_function<std::string>(
+               names, [name, read](const std::string& text) { read(name, text); })
+            ->trigger_on_parse();
+    }
+
+    // A switch that takes no value and sets field.
+    void flag(const std::string& names, bool& field) {
+        flag(names, [&field] { field = true; });
+    }
+    template <typename Act> void flag(const std::string& names, Act act) {
+        app.add_flag_callback(names, act)->trigger_on_parse();
+    }
+
+private:
+    CLI::App& app;
+};
+
+// What CLI11 would read differently from this program's rules, settled before it looks:
+// "--name=" gives the option an empty value (CLI11 would take the next word instead), and a
+// switch has no value at all (CLI11 would read "-qq" as "-q -q" and "--json=yes" as true).
+std::vector<std::string> prepareArguments(const std::vector<String>& arguments,
+                                          const CLI::App& app) {
+    auto isSwitch = [&](const std::string& name) {
+        const CLI::Option* option = app.get_option_no_throw(name);
+        return option != nullptr && option->get_items_expected_max() == 0;
+    };
+    std::vector<std::string> words;
+    bool optionsEnded = false;
+    for (const String& argument : arguments) {
+        std::string word = argument.toStdString();
+        if (optionsEnded || word == "--") {
+            optionsEnded = true;
+            words.push_back(word);
+            continue;
+        }
+        size_t equals = word.find('=');
+        bool isLong = word.compare(0, 2, "--") == 0 && word.size() > 2;
+        std::string name = isLong ? word.substr(0, equals) : word.substr(0, 2);
+        bool attached = isLong ? equals != std::string::npos : word.size() > 2 && word[0] == '-';
+        if (attached && isSwitch(name))
+            throw UsageError(String(name + " takes no value"));
+        if (isLong && equals == word.size() - 1) {
+            words.push_back(name);
+            words.push_back("");
+            continue;
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The name of an option CLI11 did not know, as it stood on the line ("--name=value": --name).
+std::string unknownOptionName(const std::string& word) {
+    if (word.compare(0, 2, "--") == 0)
+        return word.substr(0, word.find('='));
+    return word.substr(0, 2);
+}
+
 } // namespace
 
 BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     BatchOptions options;
     MatcherSettings& matcher = options.settings.matcher;
     TelevisionSettings& television = options.settings.television;
-    bool inputGiven = false;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        std::string argument = arguments[i].toStdString();
-        bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (!isOption) {
-            if (inputGiven)
-                throw UsageError(
-                    String("unexpected argument \"" + argument + "\": give one input file"));
-            options.input = arguments[i];
-            inputGiven = true;
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
+    CLI::App app;
+    app.set_help_flag();
+    // Unknown options are kept in order, to be reported in this program's words.
+    app.allow_extras();
+    OptionTable table(app);
 
-        // --name=value, --name value, -o value or -ovalue.
-        std::string name = argument;
-        std::string value;
-        bool valueAttached = false;
-        if (argument.compare(0, 2, "--") == 0) {
-            size_t equals = argument.find('=');
-            if (equals != std::string::npos) {
-                name = argument.substr(0, equals);
-                value = argument.substr(equals + 1);
-                valueAttached = true;
-            }
-        } else if (argument.size() > 2) {
-            name = argument.substr(0, 2);
-            value = argument.substr(2);
-            valueAttached = true;
+    // An option CLI11 does not know yet stands before a help or version flag: report it first.
+    auto endWith = [&](BatchOptions::Action action) {
+        for (const std::string& word : app.remaining()) {
+            if (word == "--")
+                break;
+            if (word.size() > 1 && word[0] == '-')
+                throw UsageError(String("unknown option " + unknownOptionName(word)));
         }
-        auto takeValue = [&]() -> std::string {
-            if (valueAttached)
-                return value;
-            if (i + 1 >= arguments.size())
-                throw UsageError(String(name + " needs a value"));
-            return arguments[++i].toStdString();
-        };
-        auto flag = [&](bool& field) {
-            if (valueAttached)
-                throw UsageError(String(name + " takes no value"));
-            field = true;
-        };
+        options.action = action;
+        throw ParseEnded{};
+    };
+    table.flag("-h,--help", [&] { endWith(BatchOptions::Action::help); });
+    table.flag("--version", [&] { endWith(BatchOptions::Action::version); });
 
-        if (name == "-h" || name == "--help") {
-            if (valueAttached)
-                throw UsageError(String(name + " takes no value"));
-            options.action = BatchOptions::Action::help;
-            return options;
-        }
-        if (name == "--version") {
-            if (valueAttached)
-                throw UsageError(String(name + " takes no value"));
-            options.action = BatchOptions::Action::version;
-            return options;
-        }
-        if (name == "-o" || name == "--output") {
-            std::string base = takeValue();
-            if (base.empty())
-                throw UsageError(String(name + " needs a non-empty base name"));
-            options.output = String(base);
-        } else if (name == "--rom") {
-            std::string rom = takeValue();
-            if (rom.empty())
-                throw UsageError(String(name + " needs a non-empty file name"));
-            options.rom = String(rom);
-        } else if (name == "--mode")
-            matcher.mode = parseMode(name, takeValue());
-        else if (name == "--palette")
-            matcher.palette = parsePalette(name, takeValue());
-        else if (name == "--background")
-            matcher.background = parseBackground(name, takeValue());
-        else if (name == "--char-height")
-            matcher.characterHeight = parseCharacterHeight(name, takeValue());
-        else if (name == "--match")
-            matcher.match = parseMatch(name, takeValue());
-        else if (name == "--horizontal-diffusion")
-            matcher.horizontalDiffusion = parseDiffusion(name, takeValue());
-        else if (name == "--vertical-diffusion")
-            matcher.verticalDiffusion = parseDiffusion(name, takeValue());
-        // The ranges of the main window's sliders.
-        else if (name == "--hue")
-            television.hue = numberIn(name, takeValue(), -180, 180);
-        else if (name == "--saturation")
-            television.saturation = numberIn(name, takeValue(), 0, 4);
-        else if (name == "--contrast")
-            television.contrast = numberIn(name, takeValue(), 0, 4);
-        else if (name == "--brightness")
-            television.brightness = numberIn(name, takeValue(), -2, 2);
-        else if (name == "--new-cga")
-            flag(television.newCGA);
-        else if (name == "--fix-primaries")
-            flag(television.fixPrimaries);
-        else if (name == "--auto-brightness")
-            flag(television.autoBrightness);
-        else if (name == "--auto-saturation")
-            flag(television.autoSaturation);
-        else if (name == "--fix-black-white")
-            flag(television.autoContrastMono);
-        else if (name == "--no-clipping")
-            flag(television.autoContrastClip);
-        else if (name == "--json")
-            flag(options.json);
-        else if (name == "-q" || name == "--quiet")
-            flag(options.quiet);
-        else
-            throw UsageError(String("unknown option " + name));
+    table.value("-o,--output", [&](const std::string& name, const std::string& text) {
+        if (text.empty())
+            throw UsageError(String(name + " needs a non-empty base name"));
+        options.output = String(text);
+    });
+    table.value("--rom", [&](const std::string& name, const std::string& text) {
+        if (text.empty())
+            throw UsageError(String(name + " needs a non-empty file name"));
+        options.rom = String(text);
+    });
+    table.value("--mode", [&](auto& name, auto& text) { matcher.mode = parseMode(name, text); });
+    table.value("--palette",
+                [&](auto& name, auto& text) { matcher.palette = parsePalette(name, text); });
+    table.value("--background",
+                [&](auto& name, auto& text) { matcher.background = parseBackground(name, text); });
+    table.value("--char-height", [&](auto& name, auto& text) {
+        matcher.characterHeight = parseCharacterHeight(name, text);
+    });
+    table.value("--match", [&](auto& name, auto& text) { matcher.match = parseMatch(name, text); });
+    table.value("--horizontal-diffusion", [&](auto& name, auto& text) {
+        matcher.horizontalDiffusion = parseDiffusion(name, text);
+    });
+    table.value("--vertical-diffusion", [&](auto& name, auto& text) {
+        matcher.verticalDiffusion = parseDiffusion(name, text);
+    });
+    // The ranges of the main window's sliders.
+    table.value("--hue",
+                [&](auto& name, auto& text) { television.hue = numberIn(name, text, -180, 180); });
+    table.value("--saturation", [&](auto& name, auto& text) {
+        television.saturation = numberIn(name, text, 0, 4);
+    });
+    table.value("--contrast",
+                [&](auto& name, auto& text) { television.contrast = numberIn(name, text, 0, 4); });
+    table.value("--brightness", [&](auto& name, auto& text) {
+        television.brightness = numberIn(name, text, -2, 2);
+    });
+    table.flag("--new-cga", television.newCGA);
+    table.flag("--fix-primaries", television.fixPrimaries);
+    table.flag("--auto-brightness", television.autoBrightness);
+    table.flag("--auto-saturation", television.autoSaturation);
+    table.flag("--fix-black-white", television.autoContrastMono);
+    table.flag("--no-clipping", television.autoContrastClip);
+    table.flag("--json", options.json);
+    table.flag("-q,--quiet", options.quiet);
+
+    std::vector<std::string> words = prepareArguments(arguments, app);
+    try {
+        // CLI11 takes the words last first.
+        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
+    } catch (const ParseEnded&) {
+        return options;
+    } catch (const CLI::ArgumentMismatch&) {
+        // An option still waiting for its value when the words ran out: the last one.
+        throw UsageError(String(words.back() + " needs a value"));
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(String(error.what()));
     }
+    // CLI11 keeps, in order, what it did not take for an option: the inputs, unknown options,
+    // and the "--" after which every word is an input.
+    std::vector<std::string> inputs;
+    bool optionsEnded = false;
+    for (const std::string& word : app.remaining()) {
+        if (!optionsEnded && word == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && word.size() > 1 && word[0] == '-')
+            throw UsageError(String("unknown option " + unknownOptionName(word)));
+        else
+            inputs.push_back(word);
+    }
+    if (inputs.size() > 1)
+        throw UsageError(String("unexpected argument \"" + inputs[1] + "\": give one input file"));
     if (television.autoContrastMono && television.autoContrastClip)
         throw UsageError(String("--fix-black-white and --no-clipping exclude each other"));
-    if (!inputGiven)
+    if (inputs.empty())
         throw UsageError(String("no input file given"));
+    options.input = String(inputs.front());
     return options;
 }
 

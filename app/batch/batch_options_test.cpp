@@ -121,6 +121,10 @@ TEST(BatchOptions, NumbersAndFlags) {
     EXPECT_EQ(parse("-- -odd.png").input.toStdString(), "-odd.png");
     // A lone "-" is a file name, not an option.
     EXPECT_EQ(parse("-").input.toStdString(), "-");
+    EXPECT_EQ(parse("-- --help").input.toStdString(), "--help");
+    // Brackets are part of a name, not a list.
+    EXPECT_EQ(parse("[a,b]").input.toStdString(), "[a,b]");
+    EXPECT_EQ(parse("-o [x] p").output.toStdString(), "[x]");
 }
 
 TEST(BatchOptions, HelpAndVersionWinOverTheRest) {
@@ -161,6 +165,8 @@ TEST(BatchOptions, UsageErrorsNameTheOption) {
         {"p -o", "-o"},
         {"--rom= p", "--rom"},
         {"--json=yes p", "--json"},
+        {"--json= p", "--json"},
+        {"--bogus --help", "--bogus"},
         {"-qq p", "-q"},
         {"--bogus p", "--bogus"},
         {"-x p", "-x"},
