@@ -179,7 +179,6 @@ TEST_F(DataFiles, FortyColumnTextOfTwoLinesClosedEarly) {
 }
 
 TEST_F(DataFiles, EightyColumnTextHasAWordPerEightSamples) {
-    CGAMatcher& m = *rig.matcher;
     rig.settings.mode = Mode::text80;
     rig.settings.characterHeight = 1;
     Picture sample = loadSample("chelsea_320x200.png");

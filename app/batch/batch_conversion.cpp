@@ -64,7 +64,11 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     auto matcher = std::make_unique<CGAMatcher>();
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
     matcher->setSettings(options.settings.matcher);
-    matcher->setRomFile(FileSystemObject(options.rom));
+    matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));
+
+    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
+    checkOutputNames(base, options.input, *matcher);
+    checkPictureSize(picture, *matcher, options.input);
 
     BatchObserver observer(statistics, *matcher, progress);
     startConversion(*matcher, table, decoder, observer, picture, RomLoading::whenModeNeedsIt);
@@ -84,8 +88,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     signal.setColourPlane(matcher->colourPlane());
     finalUpdate(signal, statistics);
 
-    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
-    result.outputs = writeOutputs(base, signal, *matcher);
+    result.outputs = writeOutputs(base, options.input, signal, *matcher);
 
     result.width = picture.width();
     result.height = picture.height();
