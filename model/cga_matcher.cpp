@@ -45,7 +45,7 @@ const char* knownFormat(const String& contents) {
 
 } // namespace
 
-CGAMatcher::CGAMatcher() : waveforms(waveformEntries), skipTable(256) {}
+CGAMatcher::CGAMatcher() : skipTable(256) {}
 
 void CGAMatcher::setSettings(const MatcherSettings& settings) {
     settings.validate();

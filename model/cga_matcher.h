@@ -29,8 +29,11 @@
 #include "support/vector3.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class NTSCDecoder;
+class WorkerPool;
 
 class CGAMatcher {
 public:
@@ -132,7 +135,8 @@ public:
 
     // Search machinery (not part of the card's model).
     SearchForm searchForm = SearchForm::fast;
-    int threadCount = 0; // threads for the fast search; 0: one per processor
+    int threadCount = 0;        // most threads the fast search uses at once; 0: the whole pool
+    WorkerPool* pool = nullptr; // the fast search's threads; none: the process's shared pool
     // Positions the fast search handed to the plain one because its 32-bit
     // lanes could not hold the errors exactly.
     long searchFallbacks() const { return fastSearch.fallbacks(); }
@@ -142,14 +146,30 @@ public:
     static int positionStepFor(int option) { return option == 81 ? 8 : 16; }
 
 private:
+    // Where one row group's search reads and diffuses its errors: the error
+    // plane's rows of the group and the row below it, or an option trial's
+    // copy of them.
+    struct RowContext {
+        int option = 0;
+        int* error[9] = {};           // linesPerRow + 1 rows, from column 0
+        Bitmap<int>* trial = nullptr; // trialError's scratch
+        int seed = -1;                // the last winner in the row, to bound the next search
+    };
+    // One option's trial of the current row group, run ahead by the fast form.
+    struct OptionTrial {
+        Bitmap<int> error;
+        Bitmap<int> trial;
+        std::vector<int> best; // the winner of each position
+        std::uint64_t rowError = 0;
+    };
+
     // The waveform table: each option's waveforms start optionStride
-    // entries after the previous option's. A graphics option needs 16
-    // candidates x 5 entries of one line; the one text option of a match
-    // comes last and needs up to 65536 candidates x 8 lines x 17 entries.
+    // entries after the previous option's, room for a graphics option's 16
+    // candidates of 5 entries on every line of the tallest row group. The
+    // one text option of a match comes last, so its 65536 candidates run on
+    // past the stride.
     static constexpr int optionStride = 1280;
-    static constexpr int waveformEntries =
-        80 * optionStride + 65536 * MatcherSettings::tallestCharacter * 17;
-    static_assert(waveformEntries == 9015296);
+    static_assert(optionStride >= 16 * MatcherSettings::tallestCharacter * 5);
 
     int waveformIndex(int option, int candidate, int line, int j) const {
         int s = samplesFor(option);
@@ -161,12 +181,18 @@ private:
     void buildWaveforms();
     // Whether the search tries candidate f of a text option at all.
     bool candidateAllowed(int option, int f) const;
-    std::uint64_t trialError(int x, int f) const;
-    int searchPlain(int x) const;
+    std::uint64_t trialError(const RowContext& row, int x, int f) const;
+    int searchPlain(const RowContext& row, int x) const;
     void prepareFastSearch(int option);
-    int searchFast(int x);
+    int searchFast(RowContext& row, int x, int threads);
+    int searchThreads(int option) const;
+    WorkerPool& workerPool() const;
+    RowContext planeContext(int option);
     void showAndStore(int x, int best);
-    std::uint64_t diffuse(int x, int best);
+    std::uint64_t diffuse(const RowContext& row, int x, int best) const;
+    // Searches the whole row group, the winners to best (one per position).
+    std::uint64_t searchRow(RowContext& row, int* best, int threads);
+    void tryOptions();
 
     MatcherSettings settings_;
     bool decided_ = false;
@@ -206,6 +232,7 @@ private:
     // Per text attribute whose two colours are equal: the one candidate tried.
     int solidCandidate[256] = {};
     Array<int> scratchRow;
-    int seedCandidate = -1; // the last winner of this step, to bound the next search
     CandidateSearch fastSearch;
+    std::vector<std::unique_ptr<OptionTrial>> optionTrials; // from firstOption on
+    int trialsRow = -1; // the row group optionTrials hold; -1: none
 };

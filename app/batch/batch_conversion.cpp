@@ -11,12 +11,14 @@
 #include "ntsc/composite_signal.h"
 #include "ntsc/television_settings.h"
 #include "support/file_system_object.h"
+#include "support/worker_pool.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -60,8 +62,13 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
 
     Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
 
-    // The matcher carries an 18 MB waveform table: keep it off the stack.
+    // The matcher carries its planes and tables: keep it off the stack.
     auto matcher = std::make_unique<CGAMatcher>();
+    // Threads start once, here, and serve every step of the match.
+    std::optional<WorkerPool> ownPool;
+    if (options.threads > 0)
+        ownPool.emplace(options.threads);
+    matcher->pool = ownPool ? &*ownPool : &WorkerPool::shared();
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
     matcher->setSettings(options.settings.matcher);
     matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));

@@ -243,6 +243,9 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     table.flag("--auto-saturation", television.autoSaturation);
     table.flag("--fix-black-white", television.autoContrastMono);
     table.flag("--no-clipping", television.autoContrastClip);
+    table.value("--threads", [&](auto& name, auto& text) {
+        options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
+    });
     table.flag("--json", options.json);
     table.flag("-q,--quiet", options.quiet);
 
@@ -318,6 +321,8 @@ String batchUsage(const String& programName) {
                   "  --fix-black-white         contrast: black to white spans the full range\n"
                   "  --no-clipping             contrast: the largest at which no colour clips\n"
                   "                            (excludes --fix-black-white)\n"
+                  "  --threads N               threads for the search, 1 to 1024 [one per\n"
+                  "                            processor this process may use]\n"
                   "  --json                    print the results as one JSON object\n"
                   "  -q, --quiet               no progress bar, no list of outputs\n"
                   "  -h, --help                this text\n"

@@ -17,6 +17,7 @@ struct BatchOptions {
     Settings settings;
     bool json = false;
     bool quiet = false;
+    int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
 };
 
 // A command line that cannot be run; the message names the option at fault.
