@@ -105,6 +105,9 @@ public:
     // Whether the current mode uses the ROM.
     bool modeNeedsRom() const { return settings_.usesRom(); }
 
+    // The normalised picture's size: samples per scanline and scanlines.
+    int pictureWidth() const { return width; }
+    int pictureHeight() const { return height; }
     // The results: the RGBI colour of every sample (column k is sample
     // k - 7), the video memory words and the option chosen per scanline.
     const Bitmap<Byte>& colourPlane() const { return colourPlane_; }
@@ -146,6 +149,9 @@ public:
     static int positionStepFor(int option) { return option == 81 ? 8 : 16; }
 
 private:
+    // Tests that stand a finished match up without running one.
+    friend struct CGAMatcherTestAccess;
+
     // Where one row group's search reads and diffuses its errors: the error
     // plane's rows of the group and the row below it, or an option trial's
     // copy of them.

@@ -3,6 +3,7 @@
 #include "app/batch/progress_bar.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
+#include "export/dos_export.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
@@ -11,6 +12,7 @@
 #include "ntsc/composite_signal.h"
 #include "ntsc/television_settings.h"
 #include "support/file_system_object.h"
+#include "support/output_set.h"
 #include "support/worker_pool.h"
 
 #include <nlohmann/json.hpp>
@@ -95,7 +97,18 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     signal.setColourPlane(matcher->colourPlane());
     finalUpdate(signal, statistics);
 
-    result.outputs = writeOutputs(base, options.input, signal, *matcher);
+    OutputSet outputs;
+    addOutputs(outputs, base, options.input, signal, *matcher);
+    // The DOS outputs join the same set: a picture the card cannot show adds none of them but
+    // still leaves the five standard files behind.
+    if (options.dos) {
+        DosExport dos = addDosOutputs(outputs, base, *matcher);
+        result.dosNotes = dos.notes;
+        if (!dos.refusal.empty())
+            result.dosRefusal = "no DOS viewer: " + dos.refusal;
+    }
+    outputs.commit();
+    result.outputs = outputs.names();
 
     result.width = picture.width();
     result.height = picture.height();

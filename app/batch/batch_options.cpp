@@ -243,6 +243,7 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     table.flag("--auto-saturation", television.autoSaturation);
     table.flag("--fix-black-white", television.autoContrastMono);
     table.flag("--no-clipping", television.autoContrastClip);
+    table.flag("--dos", options.dos);
     table.value("--threads", [&](auto& name, auto& text) {
         options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
     });
@@ -321,6 +322,9 @@ String batchUsage(const String& programName) {
                   "  --fix-black-white         contrast: black to white spans the full range\n"
                   "  --no-clipping             contrast: the largest at which no colour clips\n"
                   "                            (excludes --fix-black-white)\n"
+                  "  --dos                     also write BASE_out.com, a DOS program that shows\n"
+                  "                            the picture on a CGA card, and BASE_out.bsv, its\n"
+                  "                            BSAVE image, where BASIC can show it\n"
                   "  --threads N               threads for the search, 1 to 1024 [one per\n"
                   "                            processor this process may use]\n"
                   "  --json                    print the results as one JSON object\n"

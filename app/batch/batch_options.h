@@ -15,6 +15,7 @@ struct BatchOptions {
     String output;                      // base of the output names; empty: from the input name
     String rom = String("5788005.u33"); // the character ROM image (text modes only)
     Settings settings;
+    bool dos = false; // also the DOS viewer and the BSAVE image
     bool json = false;
     bool quiet = false;
     int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
