@@ -27,6 +27,8 @@ struct BatchResult {
     double contrast = 1;
     double brightness = 0;
     QualityFigure quality;
+    int refinePasses = 0;        // sweeps the refine search ran to their end
+    double matchSeconds = 0;     // the match, from its start to its last step
     std::vector<String> outputs; // the files written, in order
     // --dos: how to show the DOS outputs, or why the card cannot show the picture (then the
     // five standard files are written and the run fails).

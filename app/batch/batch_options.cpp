@@ -243,6 +243,22 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     table.flag("--auto-saturation", television.autoSaturation);
     table.flag("--fix-black-white", television.autoContrastMono);
     table.flag("--no-clipping", television.autoContrastClip);
+    table.value("--search", [&](auto& name, auto& text) {
+        options.search = indexIn(text, {"greedy", "lookahead", "refine"});
+        if (options.search < 0)
+            badValue(name, text, "one of greedy, lookahead or refine");
+    });
+    table.value("--lookahead", [&](auto& name, auto& text) {
+        options.lookahead = integerIn(name, text, 1, 4, "a number of positions 1 to 4");
+    });
+    table.value("--passes", [&](auto& name, auto& text) {
+        options.passes = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
+    });
+    table.value("--objective", [&](auto& name, auto& text) {
+        options.objective = indexIn(text, {"signal", "perceptual"});
+        if (options.objective < 0)
+            badValue(name, text, "one of signal or perceptual");
+    });
     table.flag("--dos", options.dos);
     table.value("--threads", [&](auto& name, auto& text) {
         options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
@@ -311,6 +327,13 @@ String batchUsage(const String& programName) {
                   "                            [auto]\n"
                   "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
                   "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+                  "  --search S                greedy, lookahead or refine: how the match\n"
+                  "                            chooses [greedy]\n"
+                  "  --lookahead K             positions the lookahead search scores together,\n"
+                  "                            1 to 4 [2]\n"
+                  "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
+                  "  --objective O             what the refine search minimises: signal or\n"
+                  "                            perceptual [perceptual]\n"
                   "  --new-cga                 the later card\n"
                   "  --fix-primaries           correct the primaries\n"
                   "  --hue DEG                 -180 to 180 [0]\n"

@@ -472,3 +472,32 @@ TEST_F(TorvaneBatch, DosRefusalsStillWriteTheFiveFilesAndFail) {
 }
 
 } // namespace
+
+TEST_F(TorvaneBatch, EverySearchGivesWellFormedOutputsAndQualityFigures) {
+    addSample("chelsea_320x200.png", "crop.png", 64, 8);
+    struct Case {
+        const char* options;
+        int mode, characterHeight, background;
+    } cases[] = {
+        {"--mode 1bpp", 2, 1, 15},
+        {"--mode 2bpp --background auto", 3, 1, 16},
+        {"--mode text40 --char-height 2", 0, 2, 15},
+        {"--mode text80", 1, 1, 15},
+        {"--mode auto", 4, 1, 15},
+    };
+    int n = 0;
+    for (const char* search : {"greedy", "lookahead", "refine --passes 2"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(search) + " " + c.options);
+            std::string base = "search" + std::to_string(n++);
+            Outcome r = run(std::string(c.options) + " --search " + search +
+                            " --match on --json -o " + base + " crop.png");
+            ASSERT_EQ(r.status, 0) << r.error;
+            expectOutputs(base, 128, 8, c.mode, c.characterHeight, c.background, true);
+            double difference = std::stod(jsonValue(r.output, "meanCIEDE2000"));
+            EXPECT_GT(difference, 0);
+            EXPECT_LT(difference, 100);
+            EXPECT_GT(std::stod(jsonValue(r.output, "psnr")), 0);
+        }
+    }
+}
