@@ -11,8 +11,14 @@ struct BatchOptions {
     enum class Action { convert, help, version };
 
     Action action = Action::convert;
-    String input;                       // the PNG file
-    String output;                      // base of the output names; empty: from the input name
+    std::vector<String> inputs; // pictures and folders of pictures, as given
+    String input;               // the picture one conversion converts (the run sets it for each)
+    String output;              // base of the output names; empty: from the input name
+    String outputDirectory;     // where the outputs go; empty: beside each input
+    int jobs = 1;               // pictures converted at once
+    bool skipExisting = false;  // leave out a picture whose outputs are all there
+    int shardIndex = 0;         // take every shardCount-th picture, from the shardIndex-th on
+    int shardCount = 1;
     String rom = String("5788005.u33"); // the character ROM image (text modes only)
     Settings settings;
     bool dos = false; // also the DOS viewer and the BSAVE image
@@ -23,7 +29,9 @@ struct BatchOptions {
     int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
-    int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
+    // Threads for one picture's search and quality figure; 0: one per usable processor, and when
+    // several pictures are converted at once (jobs), an equal share of them for each.
+    int threads = 0;
 };
 
 // A command line that cannot be run; the message names the option at fault.
