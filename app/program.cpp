@@ -6,6 +6,8 @@
 #include "model/ntsc_decoder.h"
 #include "support/handle.h"
 
+#include <chrono>
+
 void Program::run() {
     setUpTelevision(table, decoder);
     matcher.setTelevision(&table, &decoder);
@@ -31,7 +33,9 @@ void Program::run() {
 }
 
 bool Program::idle() {
-    return matcher.step();
+    // A few milliseconds of steps per turn, then one refresh: the picture keeps pace with the
+    // display, and input waits at most one turn.
+    return window.matchFor(std::chrono::milliseconds(6));
 }
 
 int startUp(HINSTANCE module, int argc, char** argv) {
