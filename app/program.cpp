@@ -10,8 +10,7 @@
 
 void Program::run() {
     setUpTelevision(table, decoder);
-    matcher.table = &table;
-    matcher.decoder = &decoder;
+    matcher.setTelevision(&table, &decoder);
 
     if (argumentCount() < 2) {
         standardOutput.write("Syntax: " + argument(0) + " <input file name.png>\n");
@@ -26,7 +25,7 @@ void Program::run() {
     startConversion(matcher, table, decoder, window, picture, RomLoading::always);
 
     window.setModel(&matcher, &table, &decoder);
-    window.output.setColourPlane(matcher.colourPlane);
+    window.output.setColourPlane(matcher.colourPlane());
 
     WindowProgram<TorvaneWindow>::run();
 

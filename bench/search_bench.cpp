@@ -12,6 +12,7 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
+#include "model/matcher_settings.h"
 #include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
 #include "ntsc/composite_signal.h"
@@ -37,15 +38,15 @@ public:
 
 struct Setting {
     const char* name;
-    int mode;
+    MatcherSettings::Mode mode;
     int background;
     int characterHeight;
 };
 
 const Setting settings[] = {
-    {"1bpp_foreground15", 2, 15, 1},
-    {"2bpp_palette3_auto", 3, 16, 1},
-    {"text40_height2", 0, 15, 2},
+    {"1bpp_foreground15", MatcherSettings::Mode::graphics1bpp, 15, 1},
+    {"2bpp_palette3_auto", MatcherSettings::Mode::graphics2bpp, MatcherSettings::autoBackground, 1},
+    {"text40_height2", MatcherSettings::Mode::text40, 15, 2},
 };
 
 const char* const pictures[] = {
@@ -80,12 +81,13 @@ void convert(benchmark::State& state, Setting setting, Search search, const char
     Bitmap<Vector3<Byte>> input = loadPicture(String(TORVANE_SAMPLES) + "/" + picture);
     QuietObserver observer;
     auto matcher = std::make_unique<CGAMatcher>();
-    matcher->mode = setting.mode;
-    matcher->background = setting.background;
-    matcher->characterHeight = setting.characterHeight;
+    MatcherSettings chosen;
+    chosen.mode = setting.mode;
+    chosen.background = setting.background;
+    chosen.characterHeight = setting.characterHeight;
+    chosen.match = MatcherSettings::Match::on;
+    matcher->setSettings(chosen);
     matcher->search = search.search;
-    matcher->decided = true;
-    matcher->matchOn = true;
     matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
     startConversion(*matcher, table, decoder, observer, input, RomLoading::whenModeNeedsIt);
     Figures figures;
@@ -102,7 +104,7 @@ void convert(benchmark::State& state, Setting setting, Search search, const char
     CompositeSignal signal;
     signal.table = &table;
     signal.decoder = &decoder;
-    signal.setColourPlane(matcher->colourPlane);
+    signal.setColourPlane(matcher->colourPlane());
     QualityFigure quality = measureQuality(input, signal.decoded());
     figures.ciede2000 = quality.meanCIEDE2000;
     figures.psnr = quality.psnr;
