@@ -13,6 +13,7 @@
 #include "support/file_system_object.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -57,7 +58,10 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     decoder.brightness = options.brightness;
     setUpTelevision(table, decoder);
 
-    Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
+    String note;
+    Bitmap<Vector3<Byte>> picture = loadPicture(options.input, options.fit, options.size, &note);
+    if (!note.empty() && !options.quiet)
+        std::fprintf(stderr, "torvane-batch: note: %s\n", note.toStdString().c_str());
 
     // The matcher carries an 18 MB waveform table: keep it off the stack.
     auto matcher = std::make_unique<CGAMatcher>();

@@ -99,6 +99,22 @@ int parseDiffusion(const std::string& option, const std::string& text) {
     return static_cast<int>(numberIn(option, text, 0, 2) * 256);
 }
 
+FitMode parseFit(const std::string& option, const std::string& text) {
+    FitMode mode = FitMode::automatic;
+    if (!parseFitMode(text, mode))
+        badValue(option, text, "one of auto, off, contain, cover or stretch");
+    return mode;
+}
+
+FrameSize parseSize(const std::string& option, const std::string& text) {
+    FrameSize size;
+    if (!parseFrameSize(text, size))
+        badValue(option, text,
+                 "WxH with W from 1 to " + std::to_string(largestFrameWidth) + " and H from 1 to " +
+                     std::to_string(largestFrameHeight));
+    return size;
+}
+
 } // namespace
 
 BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
@@ -207,6 +223,10 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
             flag(options.fixBlackWhite);
         else if (name == "--no-clipping")
             flag(options.noClipping);
+        else if (name == "--fit")
+            options.fit = parseFit(name, takeValue());
+        else if (name == "--size")
+            options.size = parseSize(name, takeValue());
         else if (name == "--json")
             flag(options.json);
         else if (name == "-q" || name == "--quiet")
@@ -227,42 +247,50 @@ String batchVersion() {
 
 String batchUsage(const String& programName) {
     return "Usage: " + programName +
-           String(" [options] INPUT.png\n"
-                  "Converts a picture to IBM CGA video memory data whose composite signal, on an\n"
-                  "NTSC television, looks like the picture. Writes BASE_out.png (the decoded\n"
-                  "picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat (video\n"
-                  "memory), BASE_out.rgbi (the colour of every sample) and, when the match chose\n"
-                  "between CGA settings per row, BASE_out.palettes.\n"
-                  "\n"
-                  "Options (defaults in brackets):\n"
-                  "  -o, --output BASE         base of the output names [the input name without\n"
-                  "                            its extension]\n"
-                  "  --rom FILE                character ROM image, read in the text modes and\n"
-                  "                            in auto mode [5788005.u33]\n"
-                  "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
-                  "                            [1bpp]\n"
-                  "  --palette P               0 to 3, or 2/4/6, 10/12/14, 3/5/7, 11/13/15 [3]\n"
-                  "  --background C            0 to 15 or auto [15]\n"
-                  "  --char-height H           doubled or 1 to 8 [1]\n"
-                  "  --match on|off|auto       match, quantise only, or decide from the picture\n"
-                  "                            [auto]\n"
-                  "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
-                  "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
-                  "  --new-cga                 the later card\n"
-                  "  --fix-primaries           correct the primaries\n"
-                  "  --hue DEG                 -180 to 180 [0]\n"
-                  "  --saturation X            0 to 4 [1]\n"
-                  "  --contrast X              0 to 4 [1]\n"
-                  "  --brightness X            -2 to 2 [0]\n"
-                  "  --auto-brightness         centre black and white on mid-grey\n"
-                  "  --auto-saturation         fit the most saturated colour to the range\n"
-                  "  --fix-black-white         contrast: black to white spans the full range\n"
-                  "  --no-clipping             contrast: the largest at which no colour clips\n"
-                  "                            (excludes --fix-black-white)\n"
-                  "  --json                    print the results as one JSON object\n"
-                  "  -q, --quiet               no progress bar, no list of outputs\n"
-                  "  -h, --help                this text\n"
-                  "  --version                 the program's version\n"
-                  "\n"
-                  "Exit status: 0 success, 1 the conversion failed, 2 usage error.\n");
+           String(
+               " [options] INPUT.png\n"
+               "Converts a picture to IBM CGA video memory data whose composite signal, on an\n"
+               "NTSC television, looks like the picture. Writes BASE_out.png (the decoded\n"
+               "picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat (video\n"
+               "memory), BASE_out.rgbi (the colour of every sample) and, when the match chose\n"
+               "between CGA settings per row, BASE_out.palettes.\n"
+               "\n"
+               "INPUT may also be a JPEG, BMP, GIF (its first frame) or WebP picture.\n"
+               "\n"
+               "Options (defaults in brackets):\n"
+               "  -o, --output BASE         base of the output names [the input name without\n"
+               "                            its extension]\n"
+               "  --rom FILE                character ROM image, read in the text modes and\n"
+               "                            in auto mode [5788005.u33]\n"
+               "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
+               "                            [1bpp]\n"
+               "  --palette P               0 to 3, or 2/4/6, 10/12/14, 3/5/7, 11/13/15 [3]\n"
+               "  --background C            0 to 15 or auto [15]\n"
+               "  --char-height H           doubled or 1 to 8 [1]\n"
+               "  --match on|off|auto       match, quantise only, or decide from the picture\n"
+               "                            [auto]\n"
+               "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
+               "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+               "  --new-cga                 the later card\n"
+               "  --fix-primaries           correct the primaries\n"
+               "  --hue DEG                 -180 to 180 [0]\n"
+               "  --saturation X            0 to 4 [1]\n"
+               "  --contrast X              0 to 4 [1]\n"
+               "  --brightness X            -2 to 2 [0]\n"
+               "  --auto-brightness         centre black and white on mid-grey\n"
+               "  --auto-saturation         fit the most saturated colour to the range\n"
+               "  --fix-black-white         contrast: black to white spans the full range\n"
+               "  --no-clipping             contrast: the largest at which no colour clips\n"
+               "                            (excludes --fix-black-white)\n"
+               "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
+               "                            is brought to the frame; auto leaves pictures the\n"
+               "                            card can scan as they are and contains larger\n"
+               "                            ones [auto]\n"
+               "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
+               "  --json                    print the results as one JSON object\n"
+               "  -q, --quiet               no progress bar, no list of outputs\n"
+               "  -h, --help                this text\n"
+               "  --version                 the program's version\n"
+               "\n"
+               "Exit status: 0 success, 1 the conversion failed, 2 usage error.\n");
 }

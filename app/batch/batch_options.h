@@ -1,6 +1,7 @@
 // The command line of torvane-batch: every setting of the main window as an option.
 #pragma once
 
+#include "picture/picture_fit.h"
 #include "support/string.h"
 
 #include <vector>
@@ -34,6 +35,8 @@ struct BatchOptions {
     bool noClipping = false;    // contrast: the largest at which no colour clips
     bool json = false;
     bool quiet = false;
+    FitMode fit = FitMode::automatic; // how a picture is brought to the frame
+    FrameSize size;                   // the frame, 640 x 200
 };
 
 // A command line that cannot be run; the message names the option at fault.
