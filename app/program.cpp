@@ -4,7 +4,7 @@
 #include "app/driver/interactive_arguments.h"
 #include "app/driver/output_base_name.h"
 #include "model/composite_table.h"
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 #include "support/exception.h"
 #include "support/handle.h"
 

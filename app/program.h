@@ -7,7 +7,7 @@
 #include "app/window_program.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 #include "ui/torvane_window.h"
 
 class Program : public WindowProgram<TorvaneWindow> {

@@ -8,8 +8,8 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
+#include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
-#include "ntsc/ntsc_decoder.h"
 #include "support/file_system_object.h"
 #include "support/png_file_format.h"
 

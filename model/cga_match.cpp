@@ -1,6 +1,6 @@
 #include "model/cga_matcher.h"
+#include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
-#include "ntsc/ntsc_decoder.h"
 #include "support/exception.h"
 
 #include <cstring>

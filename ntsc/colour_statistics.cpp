@@ -106,24 +106,38 @@ void ColourStatistics::autoAdjust() {
 }
 
 void ColourStatistics::autoContrastClipSearch() {
+    clippingRemains = false;
     if (!autoContrastClip)
         return;
     // Bisection from the same interval whatever the contrast is now, so the
     // result depends only on the colours.
     double low = 0;
     double high = 2.0;
+    bool reachedOne = false;
     for (;;) {
         double middle = (low + high) * 0.5;
         decoder->contrast = middle;
         updateStatistics();
         if (autoBrightness)
             adjustBrightness();
-        if (clippedCount == 1 || high - low < 1e-6)
+        if (clippedCount == 1) {
+            reachedOne = true;
+            break;
+        }
+        if (high - low < 1e-6)
             break;
         if (clippedCount > 0)
             high = middle;
         else
             low = middle;
+    }
+    // Every contrast tried clipped several colours: the bisection has run down
+    // to a black picture. Colours below black stay below it at any contrast, so
+    // lowering contrast cannot remove their clipping; keep the contrast at
+    // which the least colours clip instead, and say so.
+    if (!reachedOne && low == 0 && clippedCount > 1) {
+        leastClippingContrast();
+        return;
     }
     // Refinement: scale contrast so that the last clipped colour just fits.
     // Before any colour has clipped there is nothing to refine on.
@@ -154,6 +168,42 @@ void ColourStatistics::autoContrastClipSearch() {
         if (clippedCount == 0)
             break;
     }
+}
+
+void ColourStatistics::leastClippingContrast() {
+    auto clippedAt = [this](double contrast) {
+        decoder->contrast = contrast;
+        updateStatistics();
+        if (autoBrightness)
+            adjustBrightness();
+        return clippedCount;
+    };
+    // A coarse scan from the top finds the least count and the highest
+    // contrast having it; the step above it is then narrowed down, so the
+    // picture stays as bright as that count allows.
+    constexpr int steps = 64;
+    int least = clippedAt(2.0);
+    int best = steps;
+    for (int i = steps - 1; i >= 1; --i) {
+        int count = clippedAt(2.0 * i / steps);
+        if (count < least) {
+            least = count;
+            best = i;
+        }
+    }
+    double low = 2.0 * best / steps;
+    double high = 2.0 * (best + 1) / steps;
+    if (best < steps) {
+        for (int round = 0; round < 24; ++round) {
+            double middle = (low + high) * 0.5;
+            if (clippedAt(middle) <= least)
+                low = middle;
+            else
+                high = middle;
+        }
+    }
+    clippedAt(low);
+    clippingRemains = clippedCount > 0;
 }
 
 void ColourStatistics::recompute() {
@@ -240,7 +290,11 @@ StatisticsReadout statisticsReadout(const ColourStatistics& statistics,
     readout.whiteLevel = format("White level: %f", statistics.whiteLevel);
     readout.blackLevel = format("Black level: %f", statistics.blackLevel);
     readout.mostSaturated = format("Most saturated: %f", statistics.mostSaturated);
-    readout.clipped = format("%i colours clipped", statistics.clippedCount);
+    readout.clipped =
+        format(statistics.clippedCount == 1 ? "%i colour clipped" : "%i colours clipped",
+               statistics.clippedCount);
+    if (statistics.clippingRemains)
+        readout.clipped = readout.clipped + String(" (contrast alone cannot remove it)");
     readout.hue = format("%f", decoder.hue);
     readout.brightness = format("%f", decoder.brightness);
     readout.saturation = format("%f", decoder.saturation);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
-#include "ntsc/ntsc_decoder.h"
 #include "support/string.h"
 
 #include <cstdint>
@@ -31,6 +31,9 @@ protected:
 // setting unchanged rather than make it infinite or undefined (no saturated
 // colour, white equal to black).
 class ColourStatistics {
+private:
+    void leastClippingContrast();
+
 public:
     struct Clipped {
         std::uint32_t key = 0;
@@ -48,7 +51,9 @@ public:
     // The enabled adjustments: saturation, no clipping, fix black and white,
     // brightness, in that order.
     void autoAdjust();
-    // "No clipping": does nothing unless autoContrastClip is set.
+    // "No clipping": does nothing unless autoContrastClip is set. When no
+    // contrast removes the clipping, it keeps the highest contrast at which
+    // the least colours clip and sets clippingRemains.
     void autoContrastClipSearch();
 
     // The single adjustments, each followed by updateStatistics.
@@ -95,6 +100,9 @@ public:
     bool autoContrastClip = false;
     bool autoContrastMono = false;
     bool updating = false; // the readout is moving the sliders
+    // Set by "No clipping" when colours still clip at the contrast where the
+    // least of them do: contrast alone cannot bring them into range.
+    bool clippingRemains = false;
 };
 
 // The four statistics lines and the four setting labels as the main window
@@ -103,7 +111,7 @@ struct StatisticsReadout {
     String whiteLevel;    // "White level: %f"
     String blackLevel;    // "Black level: %f"
     String mostSaturated; // "Most saturated: %f"
-    String clipped;       // "%i colours clipped"
+    String clipped;       // "%i colours clipped" ("1 colour clipped")
     String hue;           // "%f" of each setting
     String brightness;
     String saturation;

@@ -274,6 +274,45 @@ TEST_F(ColourStatisticsTest, NoClippingIgnoresTheContrastBefore) {
     EXPECT_EQ(found[0], found[1]);
 }
 
+TEST_F(ColourStatisticsTest, NoClippingKeepsTheLeastClippingContrastWhenNoneRemovesIt) {
+    // Colours below black at brightness 0: no contrast brings them above 0,
+    // so the search must not run down to a black picture.
+    fillColourful();
+    statistics.updateStatistics();
+    int atOne = statistics.clippedCount;
+    ASSERT_GT(atOne, 1);
+    statistics.setAutoContrastClip(true);
+    EXPECT_TRUE(statistics.clippingRemains);
+    EXPECT_GT(decoder.contrast, 0.05);
+    int least = statistics.clippedCount;
+    EXPECT_GT(least, 0);
+    EXPECT_LE(least, atOne);
+    // No contrast on a fine grid clips fewer, and a little more clips more.
+    double found = decoder.contrast;
+    for (int i = 1; i <= 200; ++i) {
+        decoder.contrast = 2.0 * i / 200;
+        statistics.updateStatistics();
+        EXPECT_GE(statistics.clippedCount, least) << decoder.contrast;
+    }
+    decoder.contrast = found + 1e-3;
+    statistics.updateStatistics();
+    EXPECT_GT(statistics.clippedCount, least);
+
+    statistics.clippedCount = 3;
+    EXPECT_EQ(statisticsReadout(statistics, decoder).clipped,
+              "3 colours clipped (contrast alone cannot remove it)");
+    // Unchecked, the note goes.
+    statistics.setAutoContrastClip(false);
+    EXPECT_FALSE(statistics.clippingRemains);
+}
+
+TEST_F(ColourStatisticsTest, NoClippingStillFindsAContrastThatRemovesClipping) {
+    fillBright();
+    statistics.setAutoContrastClip(true);
+    EXPECT_FALSE(statistics.clippingRemains);
+    EXPECT_EQ(statistics.clippedCount, 0);
+}
+
 TEST_F(ColourStatisticsTest, ContrastTogglesExcludeEachOther) {
     fillColourful();
     statistics.updateStatistics();
@@ -336,6 +375,15 @@ TEST(StatisticsReadout, FormatsWithSixDecimals) {
     EXPECT_EQ(readout.brightness, "0.125000");
     EXPECT_EQ(readout.saturation, "2.000000");
     EXPECT_EQ(readout.contrast, "1.000000");
+
+    const struct {
+        int count;
+        const char* text;
+    } counts[] = {{0, "0 colours clipped"}, {1, "1 colour clipped"}, {2, "2 colours clipped"}};
+    for (const auto& c : counts) {
+        statistics.clippedCount = c.count;
+        EXPECT_EQ(statisticsReadout(statistics, decoder).clipped, c.text);
+    }
 }
 
 } // namespace

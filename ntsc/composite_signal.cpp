@@ -1,7 +1,7 @@
 #include "ntsc/composite_signal.h"
 
 #include "model/composite_table.h"
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 #include "support/file_system_object.h"
 #include "support/handle.h"
 #include "support/png_file_format.h"

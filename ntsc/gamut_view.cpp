@@ -1,6 +1,6 @@
 #include "ntsc/gamut_view.h"
 
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +202,8 @@ GamutView::MouseResult GamutView::mouse(int x, int y, int buttons) {
         zoom += y - lastY;
         lastX = x;
         lastY = y;
+        // Nothing else renders a cube that is not spinning.
+        result.redraw = true;
     }
     return result;
 }

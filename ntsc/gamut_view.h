@@ -37,6 +37,7 @@ public:
     // What the window must do after a mouse message.
     struct MouseResult {
         bool capture = false;          // capture the mouse
+        bool redraw = false;           // render the picture anew (distance or zoom changed)
         bool invalidate = false;       // the orientation changed
         bool restartAnimation = false; // a flick: set the cube spinning
     };

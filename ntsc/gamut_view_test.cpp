@@ -176,9 +176,10 @@ TEST(GamutView, MouseTurnsFlicksAndZooms) {
     GamutView view;
     // Right drag: distance follows x, zoom follows y.
     EXPECT_TRUE(view.mouse(100, 100, 2).capture);
-    view.mouse(110, 80, 2);
+    EXPECT_TRUE(view.mouse(110, 80, 2).redraw); // shown at once, spinning or not
     EXPECT_EQ(view.distance, 1010);
     EXPECT_EQ(view.zoom, 980);
+    EXPECT_FALSE(view.mouse(110, 80, 2).redraw); // no move, nothing to show
     view.mouse(110, 80, 0);
 
     // Press and release without moving: no spin, no animation.

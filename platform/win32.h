@@ -14,6 +14,9 @@
 #include <windows.h>
 // The common controls need the declarations above.
 #include <commctrl.h>
+// The file dialogs and dropped files (windows.h may leave them out).
+#include <commdlg.h>
+#include <shellapi.h>
 
 // Text of a failure that belongs to the platform layer rather than to the system's error codes,
 // or null. Windows describes every error code itself.
@@ -67,6 +70,7 @@ typedef ULONG_PTR DWORD_PTR;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
+typedef ULONG_PTR SIZE_T;
 
 #ifndef TRUE
 #define TRUE 1
@@ -86,11 +90,13 @@ TORVANE_DECLARE_HANDLE(HFONT);
 TORVANE_DECLARE_HANDLE(HICON);
 TORVANE_DECLARE_HANDLE(HBRUSH);
 TORVANE_DECLARE_HANDLE(HMENU);
+TORVANE_DECLARE_HANDLE(HDROP);
 #undef TORVANE_DECLARE_HANDLE
 typedef void* HANDLE;
 typedef void* HGDIOBJ;
 typedef HINSTANCE HMODULE;
 typedef HICON HCURSOR;
+typedef HANDLE HGLOBAL;
 
 // ---------------------------------------------------------------------------------------------
 // Structures, with Win32's field names and layouts.
@@ -224,6 +230,36 @@ typedef struct tagCREATESTRUCTW {
     DWORD dwExStyle;
 } CREATESTRUCTW, *LPCREATESTRUCTW;
 
+typedef UINT_PTR(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+// The file dialogs' request and answer. lpstrFilter is pairs of texts ("Pictures", "*.png;*.jpg")
+// each ending in a zero, the list ending in a second zero.
+typedef struct tagOFNW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCWSTR lpstrFilter;
+    LPWSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPWSTR lpstrFile;
+    DWORD nMaxFile;
+    LPWSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCWSTR lpstrInitialDir;
+    LPCWSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCWSTR lpstrDefExt;
+    LPARAM lCustData;
+    LPOFNHOOKPROC lpfnHook;
+    LPCWSTR lpTemplateName;
+    void* pvReserved;
+    DWORD dwReserved;
+    DWORD FlagsEx;
+} OPENFILENAMEW, *LPOPENFILENAMEW;
+
 // A recursive lock, as Win32's critical sections are.
 typedef struct _CRITICAL_SECTION {
     pthread_mutex_t mutex;
@@ -340,7 +376,10 @@ typedef struct _CRITICAL_SECTION {
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSEWHEEL 0x020A
+#define WM_INITMENU 0x0116
+#define WM_INITMENUPOPUP 0x0117
 #define WM_CAPTURECHANGED 0x0215
+#define WM_DROPFILES 0x0233
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_USER 0x0400
@@ -351,6 +390,9 @@ typedef struct _CRITICAL_SECTION {
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
 #define MK_MBUTTON 0x0010
+
+// Extended window styles.
+#define WS_EX_ACCEPTFILES 0x00000010L
 
 // Virtual keys.
 #define VK_BACK 0x08
@@ -454,6 +496,35 @@ typedef struct _CRITICAL_SECTION {
 #define IDOK 1
 #define IDCANCEL 2
 
+// Menus.
+#define MF_BYCOMMAND 0x00000000L
+#define MF_BYPOSITION 0x00000400L
+#define MF_STRING 0x00000000L
+#define MF_ENABLED 0x00000000L
+#define MF_UNCHECKED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_CHECKED 0x00000008L
+#define MF_POPUP 0x00000010L
+#define MF_SEPARATOR 0x00000800L
+
+// File dialogs.
+#define OFN_READONLY 0x00000001
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_NOCHANGEDIR 0x00000008
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+#define OFN_EXPLORER 0x00080000
+#define FNERR_BUFFERTOOSMALL 0x3003
+
+// Clipboard and global memory.
+#define CF_TEXT 1
+#define CF_UNICODETEXT 13
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+
 // Device-independent bitmaps.
 #define BI_RGB 0L
 #define BI_BITFIELDS 3L
@@ -555,6 +626,11 @@ void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section);
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section);
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section);
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
+HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
+LPVOID WINAPI GlobalLock(HGLOBAL memory);
+BOOL WINAPI GlobalUnlock(HGLOBAL memory);
+SIZE_T WINAPI GlobalSize(HGLOBAL memory);
+HGLOBAL WINAPI GlobalFree(HGLOBAL memory);
 
 // USER32: classes and windows.
 ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass);
@@ -598,6 +674,26 @@ HWND WINAPI GetCapture();
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus();
 
+// USER32: menus. A menu bar is outside the client area, as on Windows.
+HMENU WINAPI CreateMenu();
+HMENU WINAPI CreatePopupMenu();
+BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
+BOOL WINAPI DestroyMenu(HMENU menu);
+BOOL WINAPI SetMenu(HWND window, HMENU menu);
+HMENU WINAPI GetMenu(HWND window);
+BOOL WINAPI DrawMenuBar(HWND window);
+DWORD WINAPI CheckMenuItem(HMENU menu, UINT item, UINT check);
+BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable);
+UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags);
+
+// USER32: the clipboard.
+BOOL WINAPI OpenClipboard(HWND owner);
+BOOL WINAPI CloseClipboard();
+BOOL WINAPI EmptyClipboard();
+HANDLE WINAPI SetClipboardData(UINT format, HANDLE memory);
+HANDLE WINAPI GetClipboardData(UINT format);
+BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+
 // USER32: painting and devices.
 BOOL WINAPI InvalidateRect(HWND window, const RECT* rectangle, BOOL erase);
 HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint);
@@ -608,6 +704,17 @@ int WINAPI ReleaseDC(HWND window, HDC dc);
 // USER32: system.
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL WINAPI SystemParametersInfoW(UINT action, UINT parameter, PVOID data, UINT winIni);
+
+// COMDLG32: the file dialogs. FALSE when the user cancels (CommDlgExtendedError 0) or on a
+// failure (its code).
+BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW request);
+BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW request);
+DWORD WINAPI CommDlgExtendedError();
+
+// SHELL32: files dropped on a window (WM_DROPFILES with an HDROP).
+void WINAPI DragAcceptFiles(HWND window, BOOL accept);
+UINT WINAPI DragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT size);
+void WINAPI DragFinish(HDROP drop);
 
 // GDI32.
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* font);

@@ -216,7 +216,8 @@ void WindowsWindow::setSize(int width, int height) {
     }
     // The pair is the wanted client area; the frame comes on top.
     RECT rectangle{0, 0, width, height};
-    if (AdjustWindowRectEx(&rectangle, windowStyle, FALSE, extendedStyle) == 0)
+    BOOL hasMenu = (windowStyle & WS_CHILD) == 0 && GetMenu(handle) != nullptr;
+    if (AdjustWindowRectEx(&rectangle, windowStyle, hasMenu, extendedStyle) == 0)
         throw lastErrorException();
     if (SetWindowPos(handle, nullptr, 0, 0, rectangle.right - rectangle.left,
                      rectangle.bottom - rectangle.top,

@@ -2,7 +2,7 @@
 
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 #include "support/string.h"
 
 #include <algorithm>

@@ -12,12 +12,12 @@
 
 #include "model/match_observer.h"
 #include "ntsc/colour_statistics.h"
-#include "ntsc/gamut_window.h"
-#include "ntsc/output_window.h"
 #include "toolkit/animated_window.h"
 #include "toolkit/root_window.h"
 #include "toolkit/text_window.h"
 #include "ui/combo_templates.h"
+#include "ui/gamut_window.h"
+#include "ui/output_window.h"
 #include "ui/slider_templates.h"
 #include "ui/toggle_templates.h"
 

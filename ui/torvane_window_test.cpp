@@ -5,8 +5,8 @@
 
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
+#include "model/ntsc_decoder.h"
 #include "ntsc/composite_signal.h"
-#include "ntsc/ntsc_decoder.h"
 #include "platform/linux/headless.h"
 #include "support/bitmap.h"
 #include "support/vector3.h"

@@ -1,18 +1,20 @@
 #include "app/batch/batch_conversion.h"
 
-#include "app/batch/json_writer.h"
 #include "app/batch/progress_bar.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
+#include "model/ntsc_decoder.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
-#include "ntsc/ntsc_decoder.h"
 #include "support/file_system_object.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -125,35 +127,43 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
 
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result) {
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
-    JSONWriter json;
-    json.add("input", options.input);
-    json.add("width", result.width);
-    json.add("height", result.height);
-    json.add("mode", String(modes[options.mode]));
-    json.add("palette", options.palette);
+    // In the order a reader sees them; JSON has no NaN or infinity, so those become null.
+    nlohmann::ordered_json json;
+    auto number = [](double value) {
+        return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json();
+    };
+    json["input"] = options.input.toStdString();
+    json["width"] = result.width;
+    json["height"] = result.height;
+    json["mode"] = modes[options.mode];
+    json["palette"] = options.palette;
     if (options.background == 16)
-        json.add("background", String("auto"));
+        json["background"] = "auto";
     else
-        json.add("background", options.background);
+        json["background"] = options.background;
     if (options.characterHeight == 0)
-        json.add("characterHeight", String("doubled"));
+        json["characterHeight"] = "doubled";
     else
-        json.add("characterHeight", options.characterHeight);
-    json.add("newCGA", options.newCGA);
-    json.add("fixPrimaries", options.fixPrimaries);
-    json.add("matched", result.matched);
-    json.add("steps", result.steps);
-    json.add("rowsSettled", result.rowsSettled);
-    json.add("whiteLevel", result.whiteLevel);
-    json.add("blackLevel", result.blackLevel);
-    json.add("mostSaturated", result.mostSaturated);
-    json.add("clipped", result.clipped);
-    json.add("hue", result.hue);
-    json.add("saturation", result.saturation);
-    json.add("contrast", result.contrast);
-    json.add("brightness", result.brightness);
-    json.add("meanCIEDE2000", result.quality.meanCIEDE2000);
-    json.add("psnr", result.quality.psnr);
-    json.add("outputs", result.outputs);
-    return json.text();
+        json["characterHeight"] = options.characterHeight;
+    json["newCGA"] = options.newCGA;
+    json["fixPrimaries"] = options.fixPrimaries;
+    json["matched"] = result.matched;
+    json["steps"] = result.steps;
+    json["rowsSettled"] = result.rowsSettled;
+    json["whiteLevel"] = number(result.whiteLevel);
+    json["blackLevel"] = number(result.blackLevel);
+    json["mostSaturated"] = number(result.mostSaturated);
+    json["clipped"] = result.clipped;
+    json["hue"] = number(result.hue);
+    json["saturation"] = number(result.saturation);
+    json["contrast"] = number(result.contrast);
+    json["brightness"] = number(result.brightness);
+    json["meanCIEDE2000"] = number(result.quality.meanCIEDE2000);
+    json["psnr"] = number(result.quality.psnr);
+    json["outputs"] = nlohmann::ordered_json::array();
+    for (const String& name : result.outputs)
+        json["outputs"].push_back(name.toStdString());
+    // One line per picture (JSON Lines); a file name that is not valid UTF-8 keeps its place
+    // with U+FFFD for the bytes that are not.
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -1,5 +1,7 @@
 #include "app/batch/batch_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
@@ -115,129 +117,179 @@ FrameSize parseSize(const std::string& option, const std::string& text) {
     return size;
 }
 
+// Help and version end the parse where they stand: what follows them is not looked at.
+struct ParseEnded {};
+
+// The options of torvane-batch as one table over CLI11. CLI11 splits the words (--name=value,
+// --name value, -ovalue, "--" ends the options) and finds the option; every value is read here,
+// at the moment CLI11 meets it, so that the first fault on the line is the one reported and in
+// this program's own words.
+class OptionTable {
+public:
+    explicit OptionTable(CLI::App& app) : app(app) {}
+
+    // An option with a value; read(name, text) turns the text into the setting or throws
+    // UsageError. The name in messages is the last of names ("-o,--output": "--output").
+    template <typename Read> void value(const std::string& names, Read read) {
+        std::string name = names.substr(names.rfind(',') + 1);
+        app.add_option_function<std::string>(
+               names, [name, read](const std::string& text) { read(name, text); })
+            ->trigger_on_parse();
+    }
+
+    // A switch that takes no value and sets field.
+    void flag(const std::string& names, bool& field) {
+        flag(names, [&field] { field = true; });
+    }
+    template <typename Act> void flag(const std::string& names, Act act) {
+        app.add_flag_callback(names, act)->trigger_on_parse();
+    }
+
+private:
+    CLI::App& app;
+};
+
+// What CLI11 would read differently from this program's rules, settled before it looks:
+// "--name=" gives the option an empty value (CLI11 would take the next word instead), and a
+// switch has no value at all (CLI11 would read "-qq" as "-q -q" and "--json=yes" as true).
+std::vector<std::string> prepareArguments(const std::vector<String>& arguments,
+                                          const CLI::App& app) {
+    auto isSwitch = [&](const std::string& name) {
+        const CLI::Option* option = app.get_option_no_throw(name);
+        return option != nullptr && option->get_items_expected_max() == 0;
+    };
+    std::vector<std::string> words;
+    bool optionsEnded = false;
+    for (const String& argument : arguments) {
+        std::string word = argument.toStdString();
+        if (optionsEnded || word == "--") {
+            optionsEnded = true;
+            words.push_back(word);
+            continue;
+        }
+        size_t equals = word.find('=');
+        bool isLong = word.compare(0, 2, "--") == 0 && word.size() > 2;
+        std::string name = isLong ? word.substr(0, equals) : word.substr(0, 2);
+        bool attached = isLong ? equals != std::string::npos : word.size() > 2 && word[0] == '-';
+        if (attached && isSwitch(name))
+            throw UsageError(String(name + " takes no value"));
+        if (isLong && equals == word.size() - 1) {
+            words.push_back(name);
+            words.push_back("");
+            continue;
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The name of an option CLI11 did not know, as it stood on the line ("--name=value": --name).
+std::string unknownOptionName(const std::string& word) {
+    if (word.compare(0, 2, "--") == 0)
+        return word.substr(0, word.find('='));
+    return word.substr(0, 2);
+}
+
 } // namespace
 
 BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     BatchOptions options;
-    bool inputGiven = false;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        std::string argument = arguments[i].toStdString();
-        bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (!isOption) {
-            if (inputGiven)
-                throw UsageError(
-                    String("unexpected argument \"" + argument + "\": give one input file"));
-            options.input = arguments[i];
-            inputGiven = true;
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
+    CLI::App app;
+    app.set_help_flag();
+    // Unknown options are kept in order, to be reported in this program's words.
+    app.allow_extras();
+    OptionTable table(app);
 
-        // --name=value, --name value, -o value or -ovalue.
-        std::string name = argument;
-        std::string value;
-        bool valueAttached = false;
-        if (argument.compare(0, 2, "--") == 0) {
-            size_t equals = argument.find('=');
-            if (equals != std::string::npos) {
-                name = argument.substr(0, equals);
-                value = argument.substr(equals + 1);
-                valueAttached = true;
-            }
-        } else if (argument.size() > 2) {
-            name = argument.substr(0, 2);
-            value = argument.substr(2);
-            valueAttached = true;
+    // An option CLI11 does not know yet stands before a help or version flag: report it first.
+    auto endWith = [&](BatchOptions::Action action) {
+        for (const std::string& word : app.remaining()) {
+            if (word == "--")
+                break;
+            if (word.size() > 1 && word[0] == '-')
+                throw UsageError(String("unknown option " + unknownOptionName(word)));
         }
-        auto takeValue = [&]() -> std::string {
-            if (valueAttached)
-                return value;
-            if (i + 1 >= arguments.size())
-                throw UsageError(String(name + " needs a value"));
-            return arguments[++i].toStdString();
-        };
-        auto flag = [&](bool& field) {
-            if (valueAttached)
-                throw UsageError(String(name + " takes no value"));
-            field = true;
-        };
+        options.action = action;
+        throw ParseEnded{};
+    };
+    table.flag("-h,--help", [&] { endWith(BatchOptions::Action::help); });
+    table.flag("--version", [&] { endWith(BatchOptions::Action::version); });
 
-        if (name == "-h" || name == "--help") {
-            if (valueAttached)
-                throw UsageError(String(name + " takes no value"));
-            options.action = BatchOptions::Action::help;
-            return options;
-        }
-        if (name == "--version") {
-            if (valueAttached)
-                throw UsageError(String(name + " takes no value"));
-            options.action = BatchOptions::Action::version;
-            return options;
-        }
-        if (name == "-o" || name == "--output") {
-            std::string base = takeValue();
-            if (base.empty())
-                throw UsageError(String(name + " needs a non-empty base name"));
-            options.output = String(base);
-        } else if (name == "--rom") {
-            std::string rom = takeValue();
-            if (rom.empty())
-                throw UsageError(String(name + " needs a non-empty file name"));
-            options.rom = String(rom);
-        } else if (name == "--mode")
-            options.mode = parseMode(name, takeValue());
-        else if (name == "--palette")
-            options.palette = parsePalette(name, takeValue());
-        else if (name == "--background")
-            options.background = parseBackground(name, takeValue());
-        else if (name == "--char-height")
-            options.characterHeight = parseCharacterHeight(name, takeValue());
-        else if (name == "--match")
-            options.match = parseMatch(name, takeValue());
-        else if (name == "--horizontal-diffusion")
-            options.horizontalDiffusion = parseDiffusion(name, takeValue());
-        else if (name == "--vertical-diffusion")
-            options.verticalDiffusion = parseDiffusion(name, takeValue());
-        // The ranges of the main window's sliders.
-        else if (name == "--hue")
-            options.hue = numberIn(name, takeValue(), -180, 180);
-        else if (name == "--saturation")
-            options.saturation = numberIn(name, takeValue(), 0, 4);
-        else if (name == "--contrast")
-            options.contrast = numberIn(name, takeValue(), 0, 4);
-        else if (name == "--brightness")
-            options.brightness = numberIn(name, takeValue(), -2, 2);
-        else if (name == "--new-cga")
-            flag(options.newCGA);
-        else if (name == "--fix-primaries")
-            flag(options.fixPrimaries);
-        else if (name == "--auto-brightness")
-            flag(options.autoBrightness);
-        else if (name == "--auto-saturation")
-            flag(options.autoSaturation);
-        else if (name == "--fix-black-white")
-            flag(options.fixBlackWhite);
-        else if (name == "--no-clipping")
-            flag(options.noClipping);
-        else if (name == "--fit")
-            options.fit = parseFit(name, takeValue());
-        else if (name == "--size")
-            options.size = parseSize(name, takeValue());
-        else if (name == "--json")
-            flag(options.json);
-        else if (name == "-q" || name == "--quiet")
-            flag(options.quiet);
-        else
-            throw UsageError(String("unknown option " + name));
+    table.value("-o,--output", [&](const std::string& name, const std::string& text) {
+        if (text.empty())
+            throw UsageError(String(name + " needs a non-empty base name"));
+        options.output = String(text);
+    });
+    table.value("--rom", [&](const std::string& name, const std::string& text) {
+        if (text.empty())
+            throw UsageError(String(name + " needs a non-empty file name"));
+        options.rom = String(text);
+    });
+    table.value("--mode", [&](auto& name, auto& text) { options.mode = parseMode(name, text); });
+    table.value("--palette",
+                [&](auto& name, auto& text) { options.palette = parsePalette(name, text); });
+    table.value("--background",
+                [&](auto& name, auto& text) { options.background = parseBackground(name, text); });
+    table.value("--char-height", [&](auto& name, auto& text) {
+        options.characterHeight = parseCharacterHeight(name, text);
+    });
+    table.value("--match", [&](auto& name, auto& text) { options.match = parseMatch(name, text); });
+    table.value("--horizontal-diffusion", [&](auto& name, auto& text) {
+        options.horizontalDiffusion = parseDiffusion(name, text);
+    });
+    table.value("--vertical-diffusion", [&](auto& name, auto& text) {
+        options.verticalDiffusion = parseDiffusion(name, text);
+    });
+    // The ranges of the main window's sliders.
+    table.value("--hue",
+                [&](auto& name, auto& text) { options.hue = numberIn(name, text, -180, 180); });
+    table.value("--saturation",
+                [&](auto& name, auto& text) { options.saturation = numberIn(name, text, 0, 4); });
+    table.value("--contrast",
+                [&](auto& name, auto& text) { options.contrast = numberIn(name, text, 0, 4); });
+    table.value("--brightness",
+                [&](auto& name, auto& text) { options.brightness = numberIn(name, text, -2, 2); });
+    table.value("--fit", [&](auto& name, auto& text) { options.fit = parseFit(name, text); });
+    table.value("--size", [&](auto& name, auto& text) { options.size = parseSize(name, text); });
+    table.flag("--new-cga", options.newCGA);
+    table.flag("--fix-primaries", options.fixPrimaries);
+    table.flag("--auto-brightness", options.autoBrightness);
+    table.flag("--auto-saturation", options.autoSaturation);
+    table.flag("--fix-black-white", options.fixBlackWhite);
+    table.flag("--no-clipping", options.noClipping);
+    table.flag("--json", options.json);
+    table.flag("-q,--quiet", options.quiet);
+
+    std::vector<std::string> words = prepareArguments(arguments, app);
+    try {
+        // CLI11 takes the words last first.
+        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
+    } catch (const ParseEnded&) {
+        return options;
+    } catch (const CLI::ArgumentMismatch&) {
+        // An option still waiting for its value when the words ran out: the last one.
+        throw UsageError(String(words.back() + " needs a value"));
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(String(error.what()));
     }
+    // CLI11 keeps, in order, what it did not take for an option: the inputs, unknown options,
+    // and the "--" after which every word is an input.
+    std::vector<std::string> inputs;
+    bool optionsEnded = false;
+    for (const std::string& word : app.remaining()) {
+        if (!optionsEnded && word == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && word.size() > 1 && word[0] == '-')
+            throw UsageError(String("unknown option " + unknownOptionName(word)));
+        else
+            inputs.push_back(word);
+    }
+    if (inputs.size() > 1)
+        throw UsageError(String("unexpected argument \"" + inputs[1] + "\": give one input file"));
     if (options.fixBlackWhite && options.noClipping)
         throw UsageError(String("--fix-black-white and --no-clipping exclude each other"));
-    if (!inputGiven)
+    if (inputs.empty())
         throw UsageError(String("no input file given"));
+    options.input = String(inputs.front());
     return options;
 }
 
@@ -247,50 +299,49 @@ String batchVersion() {
 
 String batchUsage(const String& programName) {
     return "Usage: " + programName +
-           String(
-               " [options] INPUT.png\n"
-               "Converts a picture to IBM CGA video memory data whose composite signal, on an\n"
-               "NTSC television, looks like the picture. Writes BASE_out.png (the decoded\n"
-               "picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat (video\n"
-               "memory), BASE_out.rgbi (the colour of every sample) and, when the match chose\n"
-               "between CGA settings per row, BASE_out.palettes.\n"
-               "\n"
-               "INPUT may also be a JPEG, BMP, GIF (its first frame) or WebP picture.\n"
-               "\n"
-               "Options (defaults in brackets):\n"
-               "  -o, --output BASE         base of the output names [the input name without\n"
-               "                            its extension]\n"
-               "  --rom FILE                character ROM image, read in the text modes and\n"
-               "                            in auto mode [5788005.u33]\n"
-               "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
-               "                            [1bpp]\n"
-               "  --palette P               0 to 3, or 2/4/6, 10/12/14, 3/5/7, 11/13/15 [3]\n"
-               "  --background C            0 to 15 or auto [15]\n"
-               "  --char-height H           doubled or 1 to 8 [1]\n"
-               "  --match on|off|auto       match, quantise only, or decide from the picture\n"
-               "                            [auto]\n"
-               "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
-               "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
-               "  --new-cga                 the later card\n"
-               "  --fix-primaries           correct the primaries\n"
-               "  --hue DEG                 -180 to 180 [0]\n"
-               "  --saturation X            0 to 4 [1]\n"
-               "  --contrast X              0 to 4 [1]\n"
-               "  --brightness X            -2 to 2 [0]\n"
-               "  --auto-brightness         centre black and white on mid-grey\n"
-               "  --auto-saturation         fit the most saturated colour to the range\n"
-               "  --fix-black-white         contrast: black to white spans the full range\n"
-               "  --no-clipping             contrast: the largest at which no colour clips\n"
-               "                            (excludes --fix-black-white)\n"
-               "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
-               "                            is brought to the frame; auto leaves pictures the\n"
-               "                            card can scan as they are and contains larger\n"
-               "                            ones [auto]\n"
-               "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
-               "  --json                    print the results as one JSON object\n"
-               "  -q, --quiet               no progress bar, no list of outputs\n"
-               "  -h, --help                this text\n"
-               "  --version                 the program's version\n"
-               "\n"
-               "Exit status: 0 success, 1 the conversion failed, 2 usage error.\n");
+           String(" [options] INPUT.png\n"
+                  "Converts a picture to IBM CGA video memory data whose composite signal, on an\n"
+                  "NTSC television, looks like the picture. Writes BASE_out.png (the decoded\n"
+                  "picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat (video\n"
+                  "memory), BASE_out.rgbi (the colour of every sample) and, when the match chose\n"
+                  "between CGA settings per row, BASE_out.palettes.\n"
+                  "\n"
+                  "INPUT may also be a JPEG, BMP, GIF (its first frame) or WebP picture.\n"
+                  "\n"
+                  "Options (defaults in brackets):\n"
+                  "  -o, --output BASE         base of the output names [the input name without\n"
+                  "                            its extension]\n"
+                  "  --rom FILE                character ROM image, read in the text modes and\n"
+                  "                            in auto mode [5788005.u33]\n"
+                  "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
+                  "                            [1bpp]\n"
+                  "  --palette P               0 to 3, or 2/4/6, 10/12/14, 3/5/7, 11/13/15 [3]\n"
+                  "  --background C            0 to 15 or auto [15]\n"
+                  "  --char-height H           doubled or 1 to 8 [1]\n"
+                  "  --match on|off|auto       match, quantise only, or decide from the picture\n"
+                  "                            [auto]\n"
+                  "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
+                  "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+                  "  --new-cga                 the later card\n"
+                  "  --fix-primaries           correct the primaries\n"
+                  "  --hue DEG                 -180 to 180 [0]\n"
+                  "  --saturation X            0 to 4 [1]\n"
+                  "  --contrast X              0 to 4 [1]\n"
+                  "  --brightness X            -2 to 2 [0]\n"
+                  "  --auto-brightness         centre black and white on mid-grey\n"
+                  "  --auto-saturation         fit the most saturated colour to the range\n"
+                  "  --fix-black-white         contrast: black to white spans the full range\n"
+                  "  --no-clipping             contrast: the largest at which no colour clips\n"
+                  "                            (excludes --fix-black-white)\n"
+                  "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
+                  "                            is brought to the frame; auto leaves pictures the\n"
+                  "                            card can scan as they are and contains larger\n"
+                  "                            ones [auto]\n"
+                  "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
+                  "  --json                    print the results as one JSON object\n"
+                  "  -q, --quiet               no progress bar, no list of outputs\n"
+                  "  -h, --help                this text\n"
+                  "  --version                 the program's version\n"
+                  "\n"
+                  "Exit status: 0 success, 1 the conversion failed, 2 usage error.\n");
 }

@@ -117,6 +117,10 @@ TEST(BatchOptions, NumbersAndFlags) {
     EXPECT_EQ(parse("-- -odd.png").input.toStdString(), "-odd.png");
     // A lone "-" is a file name, not an option.
     EXPECT_EQ(parse("-").input.toStdString(), "-");
+    EXPECT_EQ(parse("-- --help").input.toStdString(), "--help");
+    // Brackets are part of a name, not a list.
+    EXPECT_EQ(parse("[a,b]").input.toStdString(), "[a,b]");
+    EXPECT_EQ(parse("-o [x] p").output.toStdString(), "[x]");
 }
 
 TEST(BatchOptions, HelpAndVersionWinOverTheRest) {
@@ -157,6 +161,8 @@ TEST(BatchOptions, UsageErrorsNameTheOption) {
         {"p -o", "-o"},
         {"--rom= p", "--rom"},
         {"--json=yes p", "--json"},
+        {"--json= p", "--json"},
+        {"--bogus --help", "--bogus"},
         {"-qq p", "-q"},
         {"--bogus p", "--bogus"},
         {"-x p", "-x"},
@@ -194,6 +200,8 @@ TEST(BatchOptions, UsageListsEveryOption) {
                                "--auto-saturation",
                                "--fix-black-white",
                                "--no-clipping",
+                               "--fit",
+                               "--size",
                                "--json",
                                "--quiet",
                                "--help",

@@ -100,8 +100,8 @@ TEST_F(PictureInputs, EveryPictureEndsAt640By200WithItsCircleRound) {
         SCOPED_TRACE(c.input);
         Outcome r = run(std::string("--json ") + c.input);
         ASSERT_EQ(r.status, 0) << r.error;
-        EXPECT_NE(r.output.find("\"width\": 640,"), std::string::npos);
-        EXPECT_NE(r.output.find("\"height\": 200,"), std::string::npos);
+        EXPECT_NE(r.output.find("\"width\":640,"), std::string::npos);
+        EXPECT_NE(r.output.find("\"height\":200,"), std::string::npos);
         EXPECT_EQ(r.error.find(std::string("note: ") + c.input + " is ") != std::string::npos,
                   c.fitted)
             << r.error;
@@ -131,8 +131,8 @@ TEST_F(PictureInputs, OffKeepsTheOldSizesAndQuietDropsTheNote) {
     Outcome off = run("--json --fit off circle_800x600.gif");
     ASSERT_EQ(off.status, 0) << off.error;
     // The size rules alone: 600 lines halved, 800 samples kept.
-    EXPECT_NE(off.output.find("\"width\": 800,"), std::string::npos);
-    EXPECT_NE(off.output.find("\"height\": 300,"), std::string::npos);
+    EXPECT_NE(off.output.find("\"width\":800,"), std::string::npos);
+    EXPECT_NE(off.output.find("\"height\":300,"), std::string::npos);
     EXPECT_EQ(off.error, "");
 
     Outcome quiet = run("-q circle_800x600.gif");
@@ -142,7 +142,7 @@ TEST_F(PictureInputs, OffKeepsTheOldSizesAndQuietDropsTheNote) {
     Outcome sized = run("--json --size 320x200 --fit stretch circle_800x600.gif");
     ASSERT_EQ(sized.status, 0) << sized.error;
     // 320 samples wide is doubled by the size rules.
-    EXPECT_NE(sized.output.find("\"width\": 640,"), std::string::npos);
+    EXPECT_NE(sized.output.find("\"width\":640,"), std::string::npos);
 }
 
 TEST_F(PictureInputs, BadPictureOptionsAreUsageErrors) {

@@ -5,6 +5,7 @@
 #include "support/png_file_format.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
@@ -105,17 +106,15 @@ protected:
     fs::path folder;
 };
 
-// A value of the JSON object (one member per line), as text; "" when absent.
-std::string jsonValue(const std::string& json, const std::string& name) {
-    std::string key = "\"" + name + "\": ";
-    size_t at = json.find(key);
-    if (at == std::string::npos)
+// A member of the one JSON object the output holds, as JSON text; "" when absent or when the
+// output is not one object on one line.
+std::string jsonValue(const std::string& output, const std::string& name) {
+    if (output.empty() || output.back() != '\n' || output.find('\n') != output.size() - 1)
         return "";
-    at += key.size();
-    std::string value = json.substr(at, json.find('\n', at) - at);
-    if (!value.empty() && value.back() == ',')
-        value.pop_back();
-    return value;
+    nlohmann::json json = nlohmann::json::parse(output, nullptr, false);
+    if (!json.is_object() || !json.contains(name))
+        return "";
+    return json[name].dump();
 }
 
 TEST_F(TorvaneBatch, EveryModeCardAndHeightGivesWellFormedOutputs) {
@@ -199,7 +198,7 @@ TEST_F(TorvaneBatch, FullSampleAutoBackgroundWithJSON) {
     EXPECT_GT(psnr, 5);
     EXPECT_LT(psnr, 60);
     EXPECT_EQ(jsonValue(r.output, "outputs"),
-              "[\"reef_out.png\", \"reef_out.png.ntsc\", \"reef_out.dat\", \"reef_out.rgbi\", "
+              "[\"reef_out.png\",\"reef_out.png.ntsc\",\"reef_out.dat\",\"reef_out.rgbi\","
               "\"reef_out.palettes\"]");
 }
 

@@ -4,9 +4,9 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
+#include "model/ntsc_decoder.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
-#include "ntsc/ntsc_decoder.h"
 #include "picture/picture_reader.h"
 #include "support/file_system_object.h"
 

@@ -3,10 +3,10 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
+#include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
-#include "ntsc/ntsc_decoder.h"
 #include "support/exception.h"
 #include "support/file_system_object.h"
 

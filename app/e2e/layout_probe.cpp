@@ -9,7 +9,7 @@
 #include "app/driver/conversion_driver.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 #include "support/exception.h"
 #include "toolkit/window_class.h"
 #include "ui/torvane_window.h"

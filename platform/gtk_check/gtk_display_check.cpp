@@ -265,6 +265,115 @@ TEST(PlatformGtk, WindowsAreShownAtTheirRecordedSizesAndPaintRowForRow) {
     EXPECT_TRUE(UnregisterClassW(MAKEINTATOM(atom), nullptr));
 }
 
+int menuCommand = 0;
+
+LRESULT CALLBACK menuProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == 0 && lParam == 0)
+        menuCommand = LOWORD(wParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The menu item of a shell whose label (mnemonics removed) is text, or null.
+GtkWidget* menuItem(GtkWidget* shell, const char* text) {
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* i = children; i != nullptr && found == nullptr; i = i->next) {
+        GtkWidget* item = GTK_WIDGET(i->data);
+        if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item))
+            continue;
+        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+        std::string plain;
+        for (const char* c = label; c != nullptr && *c != 0; ++c)
+            if (*c != '_')
+                plain += *c;
+        if (plain == text)
+            found = item;
+    }
+    g_list_free(children);
+    return found;
+}
+
+// A menu bar sits above the client area, which keeps its size; its items send WM_COMMAND,
+// greyed ones cannot be activated, and checked toggles and clipboard text show as GTK's own.
+TEST(PlatformGtk, MenuBarTogglesAndClipboard) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = menuProcedure;
+    windowClass.lpszClassName = u"Menu Window";
+    ATOM atom = RegisterClassW(&windowClass);
+    ASSERT_NE(atom, 0);
+    HWND top = CreateWindowExW(0, MAKEINTATOM(atom), u"Menus", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                               CW_USEDEFAULT, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, 11, u"&Open picture...\tCtrl+O");
+    AppendMenuW(file, MF_STRING | MF_GRAYED, 12, u"&Export");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+    ASSERT_TRUE(SetMenu(top, bar));
+    HWND toggle = control(top, u"Button", 0x50001003, u"Auto", 10, 10);
+    SetWindowPos(toggle, nullptr, 0, 0, 80, 30, SWP_NOMOVE);
+    ShowWindow(top, SW_SHOWNORMAL);
+    settle();
+
+    GtkAllocation client;
+    gtk_widget_get_allocation(gtkClientOf(top), &client);
+    EXPECT_EQ(client.width, 400);
+    EXPECT_EQ(client.height, 300);
+    EXPECT_GT(client.y, 0); // below the bar
+    GtkWidget* shell = gtkMenuBarOf(top);
+    ASSERT_NE(shell, nullptr);
+    GtkWidget* fileItem = menuItem(shell, "File");
+    ASSERT_NE(fileItem, nullptr);
+    GtkWidget* popup = gtk_menu_item_get_submenu(GTK_MENU_ITEM(fileItem));
+    ASSERT_NE(popup, nullptr);
+    GtkWidget* open = menuItem(popup, "Open picture...");
+    GtkWidget* exportItem = menuItem(popup, "Export");
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(exportItem, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(open));
+    EXPECT_EQ(menuCommand, 11);
+    EXPECT_FALSE(gtk_widget_get_sensitive(exportItem));
+    // The shortcut is shown beside the item.
+    guint key = 0;
+    GdkModifierType modifiers;
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(open))), &key, &modifiers);
+    EXPECT_EQ(key, static_cast<guint>(GDK_KEY_o));
+    EXPECT_EQ(modifiers, GDK_CONTROL_MASK);
+
+    // A checked toggle looks plainly different from an unchecked one (not a faint shade).
+    GdkPixbuf* off = screenshot(toggle);
+    SendMessageW(toggle, BM_SETCHECK, BST_CHECKED, 0);
+    settle();
+    GdkPixbuf* on = screenshot(toggle);
+    ASSERT_NE(off, nullptr);
+    ASSERT_NE(on, nullptr);
+    DWORD a = screenPixel(off, 6, 15), b = screenPixel(on, 6, 15);
+    int difference = std::abs(int(a >> 16) - int(b >> 16)) +
+                     std::abs(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF)) +
+                     std::abs(int(a & 0xFF) - int(b & 0xFF));
+    EXPECT_GT(difference, 200) << difference << " " << std::hex << a << " " << b;
+    g_object_unref(off);
+    g_object_unref(on);
+
+    // Text placed on the clipboard is GTK's clipboard text.
+    ASSERT_TRUE(OpenClipboard(top));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 8 * sizeof(WCHAR));
+    auto* text = static_cast<WCHAR*>(GlobalLock(memory));
+    std::memcpy(text, u"--hue 2", 8 * sizeof(WCHAR));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    gchar* copied = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_STREQ(copied, "--hue 2");
+    g_free(copied);
+
+    DestroyWindow(top);
+    DestroyMenu(bar);
+    EXPECT_TRUE(UnregisterClassW(MAKEINTATOM(atom), nullptr));
+}
+
 // Run in a child process whose DISPLAY names no server.
 TEST(PlatformGtk, ChildWithoutDisplay) {
     const char* expected = std::getenv("TORVANE_EXPECT_NO_DISPLAY");

@@ -7,6 +7,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// What a file dialog asks: the filters are (name, patterns) pairs, patterns separated by ';'.
+struct FileDialogRequest {
+    NativeWindow* owner = nullptr;
+    bool save = false;
+    bool overwritePrompt = false;
+    std::u16string title;
+    std::u16string initialFolder;
+    std::u16string initialName;
+    std::vector<std::pair<std::u16string, std::u16string>> filters;
+    int filterIndex = 0; // 0-based
+};
 
 class Display {
 public:
@@ -27,6 +41,17 @@ public:
     virtual void focusChanged(NativeWindow* window) = 0;
     // Pixels of the window changed inside the rectangle (client coordinates).
     virtual void painted(NativeWindow& window, const RECT& rectangle) = 0;
+
+    // The top level's menu bar was set, taken away or one of its items changed.
+    virtual void menuChanged(NativeWindow& window) = 0;
+    // The top level now accepts dropped files, or no longer does (WS_EX_ACCEPTFILES).
+    virtual void acceptFilesChanged(NativeWindow& window) = 0;
+    // A modal file dialog; true with the chosen path, false when the user cancelled.
+    virtual bool fileDialog(const FileDialogRequest& request, std::u16string& chosen) = 0;
+    // The clipboard's text: what the program copied replaces it; reading gives another
+    // program's copy too. False when it holds no text.
+    virtual void setClipboardText(std::u16string_view text) = 0;
+    virtual bool clipboardText(std::u16string& text) = 0;
 
     // The height a closed drop-down list shows, whatever height its window was given.
     virtual int comboBoxHeight(NativeWindow& window) = 0;

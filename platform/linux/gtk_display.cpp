@@ -4,6 +4,7 @@
 #include "platform/linux/gtk_display.h"
 
 #include "platform/linux/display.h"
+#include "platform/linux/gtk_shell.h"
 #include "platform/linux/gtk_signals.h"
 #include "platform/linux/window_system.h"
 #include "platform/linux/window_widgets.h"
@@ -27,6 +28,9 @@ combobox.torvane arrow { min-width: 10px; min-height: 10px; }
 scale.torvane { padding: 0 6px; }
 scale.torvane contents, scale.torvane trough { min-width: 0; min-height: 4px; margin: 0; }
 scale.torvane slider { min-width: 12px; min-height: 12px; margin: -5px; }
+button.torvane:checked { background-image: none; background-color: @theme_selected_bg_color;
+                         border-color: @theme_selected_bg_color; }
+button.torvane:checked label { color: @theme_selected_fg_color; }
 )";
 
 class GtkDisplay : public Display {
@@ -62,8 +66,12 @@ public:
         GtkWidget* widget = nullptr;
         if (!window.isChild()) {
             widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            // A menu bar, when the window gets one, goes above the client area.
+            widgets->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            gtk_container_add(GTK_CONTAINER(widget), widgets->box);
+            gtk_widget_show(widgets->box);
             widgets->client = gtk_fixed_new();
-            gtk_container_add(GTK_CONTAINER(widget), widgets->client);
+            gtk_box_pack_end(GTK_BOX(widgets->box), widgets->client, TRUE, TRUE, 0);
             gtk_widget_show(widgets->client);
             connectTopLevelSignals(widget, widgets->client, window.handle);
             gtk_window_set_resizable(GTK_WINDOW(widget), (window.style & WS_THICKFRAME) != 0);
@@ -141,6 +149,7 @@ public:
             return;
         if (widgets->exitSizeMove != 0)
             g_source_remove(widgets->exitSizeMove);
+        forgetMenuBar(window);
         window.native = nullptr;
         gtk_widget_destroy(widgets->widget);
         delete widgets;
@@ -240,6 +249,14 @@ public:
             gtk_widget_queue_draw_area(widgets->client, r.left, r.top, r.right - r.left,
                                        r.bottom - r.top);
     }
+
+    void menuChanged(NativeWindow& window) override { showMenuBar(window); }
+    void acceptFilesChanged(NativeWindow& window) override { applyAcceptFiles(window); }
+    bool fileDialog(const FileDialogRequest& request, std::u16string& chosen) override {
+        return runFileDialog(request, chosen);
+    }
+    void setClipboardText(std::u16string_view text) override { setGtkClipboardText(text); }
+    bool clipboardText(std::u16string& text) override { return gtkClipboardText(text); }
 
     int comboBoxHeight(NativeWindow& window) override {
         WindowWidgets* widgets = widgetsOf(&window);
@@ -393,8 +410,10 @@ private:
         WindowWidgets* widgets = widgetsOf(&window);
         GtkWindow* top = GTK_WINDOW(widgets->widget);
         if (window.width > 0 && window.height > 0) {
-            gtk_window_set_default_size(top, window.width, window.height);
-            gtk_window_resize(top, window.width, window.height);
+            // The size is the client area's; a menu bar comes on top of it.
+            int bar = menuBarHeight(window);
+            gtk_window_set_default_size(top, window.width, window.height + bar);
+            gtk_window_resize(top, window.width, window.height + bar);
             if (!gtk_window_get_resizable(top))
                 gtk_widget_set_size_request(widgets->client, window.width, window.height);
         }
@@ -424,6 +443,11 @@ std::unique_ptr<Display> makeGtkDisplay() {
 GtkWidget* gtkWidgetOf(HWND handle) {
     WindowWidgets* widgets = widgetsOf(windowSystem().find(handle));
     return widgets == nullptr ? nullptr : widgets->widget;
+}
+
+GtkWidget* gtkMenuBarOf(HWND handle) {
+    WindowWidgets* widgets = widgetsOf(windowSystem().find(handle));
+    return widgets == nullptr ? nullptr : widgets->menuBar;
 }
 
 GtkWidget* gtkClientOf(HWND handle) {

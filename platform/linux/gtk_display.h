@@ -9,3 +9,5 @@
 GtkWidget* gtkWidgetOf(HWND window);
 // The widget a window's children are placed in and its pixels are painted on, or null.
 GtkWidget* gtkClientOf(HWND window);
+// The top level's menu bar, or null.
+GtkWidget* gtkMenuBarOf(HWND window);

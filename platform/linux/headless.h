@@ -50,3 +50,26 @@ struct HeadlessMessageBox {
     UINT type;
 };
 std::vector<HeadlessMessageBox> headlessMessageBoxes();
+
+// The user chooses the command id from the window's menu bar: WM_COMMAND goes to the window.
+// False when the bar has no such item or it is greyed.
+bool headlessChooseMenuItem(HWND window, UINT id);
+
+// The next file dialog is answered with this path; an empty path cancels it. A dialog with
+// no answer waiting is cancelled.
+void headlessAnswerFileDialog(const std::u16string& path);
+struct HeadlessFileDialog {
+    HWND owner;
+    bool save;
+    std::u16string title;
+    std::u16string initialName;
+};
+// Every file dialog shown since the display was selected, in order.
+std::vector<HeadlessFileDialog> headlessFileDialogs();
+
+// The text last placed on the clipboard.
+std::u16string headlessClipboardText();
+
+// The user drops the files on the window: WM_DROPFILES goes to it or the nearest ancestor
+// that accepts files. False when none does.
+bool headlessDropFiles(HWND window, const std::vector<std::u16string>& files);

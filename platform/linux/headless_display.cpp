@@ -1,13 +1,17 @@
 // The headless display: windows exist only as the window system's objects.
 #include "platform/linux/headless.h"
 
+#include "platform/linux/clipboard.h"
 #include "platform/linux/controls.h"
 #include "platform/linux/display.h"
+#include "platform/linux/dropped_files.h"
 #include "platform/linux/input.h"
+#include "platform/linux/menus.h"
 #include "platform/linux/window_system.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -15,6 +19,10 @@ namespace {
 std::vector<HeadlessMessageBox> messageBoxes;
 std::string refusedName;
 bool refuse = false;
+std::deque<std::u16string> fileDialogAnswers;
+std::vector<HeadlessFileDialog> fileDialogs;
+std::u16string clipboardContent;
+bool clipboardHoldsText = false;
 
 class HeadlessDisplay : public Display {
 public:
@@ -36,6 +44,27 @@ public:
     void trackbarChanged(NativeWindow&) override {}
     void focusChanged(NativeWindow*) override {}
     void painted(NativeWindow&, const RECT&) override {}
+
+    void menuChanged(NativeWindow&) override {}
+    void acceptFilesChanged(NativeWindow&) override {}
+    bool fileDialog(const FileDialogRequest& request, std::u16string& chosen) override {
+        fileDialogs.push_back(
+            HeadlessFileDialog{request.owner == nullptr ? nullptr : request.owner->handle,
+                               request.save, request.title, request.initialName});
+        if (fileDialogAnswers.empty())
+            return false;
+        chosen = fileDialogAnswers.front();
+        fileDialogAnswers.pop_front();
+        return !chosen.empty();
+    }
+    void setClipboardText(std::u16string_view text) override {
+        clipboardContent = text;
+        clipboardHoldsText = true;
+    }
+    bool clipboardText(std::u16string& text) override {
+        text = clipboardContent;
+        return clipboardHoldsText;
+    }
 
     int comboBoxHeight(NativeWindow&) override { return 24; }
     SIZE measureText(NativeWindow*, std::u16string_view text) override {
@@ -93,7 +122,14 @@ std::unique_ptr<Display> makeHeadlessDisplay() {
 void platformUseHeadlessDisplay() {
     WindowSystem& system = windowSystem();
     system.reset();
+    resetMenus();
+    resetClipboard();
+    resetDroppedFiles();
     messageBoxes.clear();
+    fileDialogAnswers.clear();
+    fileDialogs.clear();
+    clipboardContent.clear();
+    clipboardHoldsText = false;
     refuse = false;
     system.selectDisplay(makeHeadlessDisplay(), true);
 }
@@ -173,4 +209,24 @@ DWORD headlessPaintedPixel(HWND window, int x, int y) {
 
 std::vector<HeadlessMessageBox> headlessMessageBoxes() {
     return messageBoxes;
+}
+
+bool headlessChooseMenuItem(HWND window, UINT id) {
+    return chooseMenuItem(windowSystem().find(window), id);
+}
+
+void headlessAnswerFileDialog(const std::u16string& path) {
+    fileDialogAnswers.push_back(path);
+}
+
+std::vector<HeadlessFileDialog> headlessFileDialogs() {
+    return fileDialogs;
+}
+
+std::u16string headlessClipboardText() {
+    return clipboardContent;
+}
+
+bool headlessDropFiles(HWND window, const std::vector<std::u16string>& files) {
+    return deliverDroppedFiles(windowSystem().find(window), files);
 }

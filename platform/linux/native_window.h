@@ -54,6 +54,8 @@ struct NativeWindow {
     RECT update{};
     DeviceContext dc;
     HFONT font = nullptr;
+    // Top level: the menu bar (SetMenu), shown above the client area.
+    HMENU menu = nullptr;
 
     // What has been painted, 0x00RRGGBB, client width x height; made at the first paint.
     std::vector<uint32_t> pixels;

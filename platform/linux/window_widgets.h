@@ -13,6 +13,11 @@ struct WindowWidgets {
     GtkWidget* client = nullptr; // where children go and pixels are painted, if anywhere
     bool blocked = false;        // the program is changing the widget: report nothing
     guint exitSizeMove = 0;      // pending end of a resize by the user
+    // Top levels: the box holding the menu bar above the client, the bar and its pending
+    // rebuild.
+    GtkWidget* box = nullptr;
+    GtkWidget* menuBar = nullptr;
+    guint menuRebuild = 0;
 };
 
 inline WindowWidgets* widgetsOf(NativeWindow* window) {

@@ -1,4 +1,4 @@
-#include "ntsc/gamut_window.h"
+#include "ui/gamut_window.h"
 
 #include "toolkit/animated_window.h"
 
@@ -21,6 +21,8 @@ void GamutWindow::create() {
 
 bool GamutWindow::mouse(int x, int y, int buttons) {
     GamutView::MouseResult result = view.mouse(x, y, buttons);
+    if (result.redraw)
+        render();
     if (result.invalidate)
         invalidate();
     if (result.restartAnimation && animation)
@@ -33,6 +35,10 @@ void GamutWindow::draw() {
         view.rotateStep();
     else if (animation)
         animation->stop();
+    render();
+}
+
+void GamutWindow::render() {
     if (!drawingBitmap.storage().valid())
         drawingBitmap = Bitmap<DWORD>(GamutView::width, GamutView::height);
     view.render(drawingBitmap);

@@ -1,4 +1,4 @@
-#include "ntsc/output_window.h"
+#include "ui/output_window.h"
 
 void OutputWindow::setTelevision(CompositeTable* table, NTSCDecoder* decoder) {
     signal.table = table;

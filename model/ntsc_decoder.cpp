@@ -1,4 +1,4 @@
-#include "ntsc/ntsc_decoder.h"
+#include "model/ntsc_decoder.h"
 
 #include <cmath>
 

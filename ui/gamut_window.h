@@ -22,6 +22,8 @@ public:
     // Renders a frame (turning the cube while it spins, stopping the
     // animation once it has settled) and hands it in.
     void draw() override;
+    // Renders the cube as it stands and hands the picture in.
+    void render();
     void aboutToPaint() override;
 
     // GamutPointSink: the statistics pass.

@@ -1,4 +1,4 @@
-#include "ntsc/gamut_window.h"
+#include "ui/gamut_window.h"
 
 #include "toolkit/animated_window.h"
 
