@@ -35,6 +35,8 @@ void Program::run() {
     }
     // The ROM is read before any window is shown, whatever the mode, so that a missing one is
     // reported at once and a text mode chosen later finds it.
+    checkOutputNames(outputBaseName(inputName), inputName, matcher);
+    checkPictureSize(picture, matcher, inputName);
     startConversion(matcher, table, decoder, window, picture, RomLoading::always);
 
     window.setModel(&matcher, &table, &decoder);
@@ -42,7 +44,7 @@ void Program::run() {
 
     WindowProgram<TorvaneWindow>::run();
 
-    writeOutputs(outputBaseName(inputName), window.output.compositeSignal(), matcher);
+    writeOutputs(outputBaseName(inputName), inputName, window.output.compositeSignal(), matcher);
 }
 
 bool Program::idle() {

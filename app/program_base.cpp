@@ -10,11 +10,9 @@
 namespace {
 
 // A failure in the one form the reports know: allocation failures become the system's
-// out-of-memory text, other standard exceptions its unspecified-failure text.
+// out-of-memory text, other standard exceptions keep their own.
 Exception asException(const std::exception& failure) {
-    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
-        return outOfMemoryException();
-    return Exception();
+    return standardException(failure);
 }
 
 #ifdef _WIN32

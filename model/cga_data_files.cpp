@@ -8,7 +8,19 @@
 // between several options. Raw bytes, little-endian, no header.
 
 void CGAMatcher::saveVRAM(const String& name) const {
-    Handle file = FileSystemObject(name).openWrite();
+    saveVRAM(FileSystemObject(name).openWrite());
+}
+
+void CGAMatcher::saveRGBI(const String& name) const {
+    saveRGBI(FileSystemObject(name).openWrite());
+}
+
+void CGAMatcher::savePalettes(const String& name) const {
+    if (searchesSeveralOptions())
+        savePalettes(FileSystemObject(name).openWrite());
+}
+
+void CGAMatcher::saveVRAM(const Handle& file) const {
     std::vector<Byte> bytes(static_cast<std::size_t>(vram.count()) * 2);
     for (int i = 0; i < vram.count(); ++i) {
         bytes[2 * static_cast<std::size_t>(i)] = static_cast<Byte>(vram[i] & 0xff);
@@ -17,17 +29,14 @@ void CGAMatcher::saveVRAM(const String& name) const {
     file.write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-void CGAMatcher::saveRGBI(const String& name) const {
-    Handle file = FileSystemObject(name).openWrite();
+void CGAMatcher::saveRGBI(const Handle& file) const {
     if (width == 0)
         return;
     for (int y = 0; y < height; ++y)
         file.write(colourPlane.row(y) + 7, width);
 }
 
-void CGAMatcher::savePalettes(const String& name) const {
-    if (!searchesSeveralOptions())
-        return;
+void CGAMatcher::savePalettes(const Handle& file) const {
     // The mode bytes go with the match that chose the options, the "Auto"
     // mode's search over every mode; the mode setting may have changed since
     // (a new mode with matching off only quantises and leaves the words).
@@ -44,6 +53,5 @@ void CGAMatcher::savePalettes(const String& name) const {
         // (background, intensity and colour-set bits), 1bpp the foreground.
         bytes.push_back(static_cast<Byte>(option == 80 ? 0 : option >= 64 ? option & 15 : option));
     }
-    Handle file = FileSystemObject(name).openWrite();
     file.write(bytes.data(), static_cast<int>(bytes.size()));
 }

@@ -1,5 +1,6 @@
 #include "model/cga_matcher.h"
 
+#include "support/encoding.h"
 #include "support/exception.h"
 
 // The object, its input, the character ROM and candidate rendering. The
@@ -14,6 +15,33 @@ const int paletteBase[4] = {0, 8, 1, 9};
 
 constexpr int romSize = 8192;
 constexpr int fontOffset = 6144;
+
+// What a file plainly is, from its first bytes, when that is a picture or archive format.
+const char* knownFormat(const String& contents) {
+    struct Signature {
+        const char* bytes;
+        int length;
+        const char* format;
+    };
+    static const Signature signatures[] = {
+        {"\x89PNG\r\n\x1a\n", 8, "a PNG picture"},
+        {"\xff\xd8\xff", 3, "a JPEG picture"},
+        {"GIF8", 4, "a GIF picture"},
+        {"RIFF", 4, "a RIFF (WebP, WAV) file"},
+        {"PK\x03\x04", 4, "a zip archive"},
+        {"\x1f\x8b", 2, "a gzip archive"},
+    };
+    for (const Signature& signature : signatures) {
+        if (contents.length() < signature.length)
+            continue;
+        bool same = true;
+        for (int i = 0; i < signature.length; ++i)
+            same = same && contents[i] == static_cast<Byte>(signature.bytes[i]);
+        if (same)
+            return signature.format;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -55,10 +83,19 @@ void CGAMatcher::loadRom() {
         return;
     FileSystemObject file = romFile();
     String contents = file.contents();
-    // Glyphs are read up to byte 8191: a shorter file is not a ROM image.
+    String name = messageText(file.path());
+    // A picture or an archive given by mistake would pass for glyphs of noise.
+    if (const char* format = knownFormat(contents))
+        throw Exception("Character ROM file " + name + " is " + format + ", not a ROM image");
+    // Glyphs are read up to byte 8191: a shorter file is not a ROM image. The card's ROM is an
+    // 8 KB part, and its dumps are 8192 bytes: any other size is some other file.
     if (contents.length() < romSize) {
-        throw Exception("Character ROM file " + file.path() + " is too short: " +
+        throw Exception("Character ROM file " + name + " is too short: " +
                         Decimal(contents.length()) + " bytes, a ROM image has 8192");
+    }
+    if (contents.length() != romSize) {
+        throw Exception("Character ROM file " + name + " is " + Decimal(contents.length()) +
+                        " bytes, not a ROM image: a ROM image has 8192");
     }
     rom = contents;
 }

@@ -62,6 +62,10 @@ public:
     // Writes nothing and creates no file unless several options were
     // searched per row group.
     void savePalettes(const String& name) const;
+    // The same contents to handles open for writing (an output set's files).
+    void saveVRAM(const Handle& file) const;
+    void saveRGBI(const Handle& file) const;
+    void savePalettes(const Handle& file) const;
 
     // The character ROM. Only the text modes (and "Auto") need it: it is read
     // when a match in such a mode starts, or earlier through loadRom. The
@@ -70,7 +74,8 @@ public:
     void setRomFile(const FileSystemObject& file);
     FileSystemObject romFile() const;
     // Reads the ROM unless it has been read already. Throws when the file
-    // cannot be read or is shorter than the 8192 bytes of a ROM image.
+    // cannot be read, is not a regular file, is not the 8192 bytes of a ROM
+    // image or is plainly a picture or archive.
     void loadRom();
     bool romLoaded() const { return rom.length() != 0; }
     // Whether the current mode uses the ROM.

@@ -60,12 +60,19 @@ Bitmap<DWORD> CompositeSignal::decoded() const {
 }
 
 void CompositeSignal::save(const String& name) {
+    savePicture(FileSystemObject(name).openWrite());
+    saveSignal(FileSystemObject(name + ".ntsc").openWrite());
+}
+
+void CompositeSignal::savePicture(const Handle& file) {
     // The picture is decoded here from the signal being saved, so the two
     // files always agree, whatever was last shown.
     std::uint8_t burst[4];
     table->burst(burst);
     decoder->calculateBurst(burst);
-    PNGFileFormat<DWORD>().save(decoded(), FileSystemObject(name));
-    Handle handle = FileSystemObject(name + ".ntsc").openWrite();
-    handle.write(signalPlane.data(), signalPlane.height() * signalPlane.stride());
+    PNGFileFormat<DWORD>::save(decoded(), file);
+}
+
+void CompositeSignal::saveSignal(const Handle& file) const {
+    file.write(signalPlane.data(), signalPlane.height() * signalPlane.stride());
 }

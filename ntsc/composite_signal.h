@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/bitmap.h"
+#include "support/handle.h"
 #include "support/string.h"
 #include "support/types.h"
 
@@ -34,6 +35,9 @@ public:
     // decoder as it is now (its burst recalculated first), then name +
     // ".ntsc" with the raw signal (height x stride bytes, row by row).
     void save(const String& name);
+    // The two halves of save, each to a handle open for writing (an output set's files).
+    void savePicture(const Handle& file);
+    void saveSignal(const Handle& file) const;
 
     int signalWidth() const { return signalPlane.width(); }
     int decodedWidth() const { return signalPlane.width() > 6 ? signalPlane.width() - 6 : 0; }

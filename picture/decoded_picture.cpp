@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <string>
 
-void checkPictureSize(const String& path, long long width, long long height) {
+void checkDecodedSize(const String& path, long long width, long long height) {
     if (width <= 0 || height <= 0)
         throw Exception(readingError(path, "no pixels"));
-    if (width > INT32_MAX || height > INT32_MAX ||
+    // The PNG reader's limits and words.
+    if (width > largestPictureSide || height > largestPictureSide ||
         !pictureSizeFits(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)))
         throw Exception(path + " is too large (" + String(std::to_string(width)) + " by " +
-                        String(std::to_string(height)) + " pixels)");
+                        String(std::to_string(height)) + " pixels): pictures may be at most " +
+                        Decimal(largestPictureSide) +
+                        " pixels wide and high, and about 11500 by 11500 in all");
 }
 
 Bitmap<Vector3<Byte>> pictureFromRGBA(const Byte* rgba, int width, int height) {

@@ -7,9 +7,10 @@
 #include "support/types.h"
 #include "support/vector3.h"
 
-// Throws path + " is too large (W by H pixels)" for a picture the program cannot hold (the PNG
-// reader's rule), and "Error reading: " + path + ": no pixels" for an empty one.
-void checkPictureSize(const String& path, long long width, long long height);
+// Throws path + " is too large (W by H pixels): ..." for a picture the program cannot hold (the
+// PNG reader's limits), and "Error reading: " + path + ": no pixels" for an empty one. path is
+// the file's name as messages write it (messageText).
+void checkDecodedSize(const String& path, long long width, long long height);
 
 // Rows of 8-bit RGBA, alpha composited over black as the PNG reader does: a fully transparent
 // pixel is black, an opaque one unchanged.

@@ -97,7 +97,7 @@ Bitmap<Vector3<Byte>> decodeJPEG(const Byte* data, std::size_t size, const Strin
     d.errors.manager.emit_message = messageHandler;
     if (!readHeader(d, data, size))
         throw Exception(readingError(path, d.errors.message));
-    checkPictureSize(path, d.info.image_width, d.info.image_height);
+    checkDecodedSize(path, d.info.image_width, d.info.image_height);
     if (!start(d))
         throw Exception(readingError(path, d.errors.message));
 

@@ -11,5 +11,5 @@
 
 // The picture in data; path only names it in messages. A file that ends before its last
 // scanline is refused (libjpeg would fill the rest with grey and only warn). Throws
-// "Error reading: " + path + ": " + libjpeg's text, or the size messages of checkPictureSize.
+// "Error reading: " + path + ": " + libjpeg's text, or the size messages of checkDecodedSize.
 Bitmap<Vector3<Byte>> decodeJPEG(const Byte* data, std::size_t size, const String& path);

@@ -4,6 +4,7 @@
 #include "picture/picture_format.h"
 #include "picture/stb_decoder.h"
 #include "picture/webp_decoder.h"
+#include "support/encoding.h"
 #include "support/exception.h"
 #include "support/handle.h"
 #include "support/png_file_format.h"
@@ -16,6 +17,9 @@ namespace {
 
 PictureFormat formatOfFile(const FileSystemObject& file) {
     Handle handle = file.openRead();
+    // A FIFO or a device could keep the reader waiting for ever.
+    if (!handle.isRegularFile())
+        throw Exception(messageText(file.path()) + " is not a regular file");
     Byte head[pictureSignatureBytes] = {};
     int have = 0;
     while (have < static_cast<int>(sizeof head)) {
@@ -49,9 +53,9 @@ Bitmap<Vector3<Byte>> readPicture(const FileSystemObject& file) {
     PictureFormat format = formatOfFile(file);
     if (format == PictureFormat::png)
         return PNGFileFormat<Vector3<Byte>>().load(file);
+    String name = messageText(file.path());
     if (format == PictureFormat::unknown)
-        notAPicture(file.path());
+        notAPicture(name);
     String contents = file.contents();
-    std::string bytes = contents.toStdString();
-    return decodePicture(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), file.path());
+    return decodePicture(contents.data(), static_cast<std::size_t>(contents.length()), name);
 }

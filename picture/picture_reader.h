@@ -16,7 +16,8 @@
 // ("Error reading: " + path + ": " + the format's reason) for a broken one.
 Bitmap<Vector3<Byte>> readPicture(const FileSystemObject& file);
 
-// A JPEG, BMP, GIF or WebP picture held in memory; path only names it in messages. The
+// A JPEG, BMP, GIF or WebP picture held in memory; path only names it in messages (as
+// messageText writes file names). The
 // same messages as readPicture (PNG included among the formats it refuses: PNG is read from
 // its file).
 Bitmap<Vector3<Byte>> decodePicture(const Byte* data, std::size_t size, const String& path);

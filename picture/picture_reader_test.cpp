@@ -13,6 +13,10 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -343,7 +347,10 @@ TEST_F(PictureReader, BrokenAndForeignFilesAreNamedWithTheFormatsReason) {
          ": Image not of any known type, or corrupt", true},
         {"rle.bmp", fileBytes(formatsSample("pattern_8bit_rle.bmp")),
          ": BMP type not supported: RLE", true},
-        {"huge.bmp", huge, " is too large (100000 by 100000 pixels)", false},
+        {"huge.bmp", huge,
+         " is too large (100000 by 100000 pixels): pictures may be at most 16384 pixels wide "
+         "and high, and about 11500 by 11500 in all",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,9 +360,18 @@ TEST_F(PictureReader, BrokenAndForeignFilesAreNamedWithTheFormatsReason) {
     }
 }
 
-TEST_F(PictureReader, AMissingFileGivesTheFilesMessage) {
+TEST_F(PictureReader, MissingFilesAndThingsThatAreNotFiles) {
     std::string path = (folder / "missing.gif").string();
     EXPECT_EQ(failureOf([&] { readAt(path); }).rfind("Opening file " + path + " : ", 0), 0u);
+    // A FIFO would keep a reader waiting for ever; nothing is read from it.
+    std::string fifo = (folder / "pipe.jpg").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int keepOpen = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    EXPECT_EQ(failureOf([&] { readAt(fifo); }), fifo + " is not a regular file");
+    close(keepOpen);
+    // A folder: the system's own refusal.
+    EXPECT_EQ(failureOf([&] { readAt(folder.string()); }),
+              "Opening file " + folder.string() + " : Is a directory");
 }
 
 } // namespace

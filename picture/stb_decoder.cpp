@@ -32,10 +32,10 @@ Bitmap<Vector3<Byte>> decodeWithStbImage(const Byte* data, std::size_t size, con
     DecodedPixels decoded;
     bool header = stbi_info_from_memory(data, length, &width, &height, &channels) != 0;
     if (header && width > 0 && height > 0)
-        checkPictureSize(path, width, height);
+        checkDecodedSize(path, width, height);
     decoded.pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
     if (decoded.pixels == nullptr)
         throw Exception(readingError(path, reason()));
-    checkPictureSize(path, width, height);
+    checkDecodedSize(path, width, height);
     return pictureFromRGBA(decoded.pixels, width, height);
 }

@@ -11,5 +11,5 @@
 
 // The picture in data (a BMP or a GIF; stb_image tells them apart itself); path only names it
 // in messages. Throws "Error reading: " + path + ": " + stb_image's reason ("Corrupt GIF",
-// "Bad BMP", ...), or the size messages of checkPictureSize.
+// "Bad BMP", ...), or the size messages of checkDecodedSize.
 Bitmap<Vector3<Byte>> decodeWithStbImage(const Byte* data, std::size_t size, const String& path);

@@ -56,7 +56,7 @@ Bitmap<Vector3<Byte>> firstFrame(const Byte* data, std::size_t size, const Strin
     WebPAnimInfo info;
     if (!WebPAnimDecoderGetInfo(animation.decoder, &info))
         throw Exception(readingError(path, "broken animation"));
-    checkPictureSize(path, info.canvas_width, info.canvas_height);
+    checkDecodedSize(path, info.canvas_width, info.canvas_height);
     uint8_t* frame = nullptr;
     int timestamp = 0;
     if (!WebPAnimDecoderHasMoreFrames(animation.decoder) ||
@@ -75,7 +75,7 @@ Bitmap<Vector3<Byte>> decodeWebP(const Byte* data, std::size_t size, const Strin
         throw Exception(readingError(path, statusText(status)));
     if (features.has_animation)
         return firstFrame(data, size, path);
-    checkPictureSize(path, features.width, features.height);
+    checkDecodedSize(path, features.width, features.height);
 
     int width = features.width;
     int height = features.height;

@@ -11,5 +11,5 @@
 
 // The picture in data; path only names it in messages. Throws "Error reading: " + path + ": " +
 // libwebp's status ("bitstream error", "not enough data", ...), or the size messages of
-// checkPictureSize.
+// checkDecodedSize.
 Bitmap<Vector3<Byte>> decodeWebP(const Byte* data, std::size_t size, const String& path);

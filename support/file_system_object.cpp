@@ -2,6 +2,7 @@
 // whole file. Parsing names is in path_parser.cpp, the system calls in file_posix.cpp.
 #include "support/file_system_object.h"
 
+#include "support/encoding.h"
 #include "support/exception.h"
 #include "support/handle.h"
 #include "support/handle_system.h"
@@ -58,7 +59,7 @@ template <class T> HandleTemplate<T> FileSystemObjectTemplate<T>::openRead() con
     NativeHandle handle = openNativeForReading(text);
     if (handle == invalidNativeHandle()) {
         DWORD code = lastError();
-        throw systemErrorException("Opening file " + text, code);
+        throw systemErrorException("Opening file " + messageText(text), code);
     }
     return HandleTemplate<T>::owning(handle, *this);
 }
@@ -68,7 +69,7 @@ template <class T> HandleTemplate<T> FileSystemObjectTemplate<T>::openWrite() co
     NativeHandle handle = openNativeForWriting(text);
     if (handle == invalidNativeHandle()) {
         DWORD code = lastError();
-        throw systemErrorException("Opening file " + text, code);
+        throw systemErrorException("Opening file " + messageText(text), code);
     }
     return HandleTemplate<T>::owning(handle, *this);
 }
@@ -76,9 +77,13 @@ template <class T> HandleTemplate<T> FileSystemObjectTemplate<T>::openWrite() co
 template <class T> String FileSystemObjectTemplate<T>::contents() const {
     // The handle closes the file on every way out.
     Handle handle = openRead();
+    // The length of a pipe or device says nothing about its data (and reading a FIFO may wait
+    // for ever): only plain files have contents to read whole.
+    if (!handle.isRegularFile())
+        throw Exception(messageText(path()) + " is not a regular file");
     std::int64_t size = handle.length();
     if (size >= (std::int64_t(1) << 31))
-        throw Exception("2Gb or more in file " + path());
+        throw Exception("2Gb or more in file " + messageText(path()));
     int bytes = static_cast<int>(size);
     if (bytes == 0)
         return String();
@@ -86,6 +91,16 @@ template <class T> String FileSystemObjectTemplate<T>::contents() const {
     String text(typename String::Buffer(buffer), 0, bytes);
     handle.readExactly(buffer->data(), bytes);
     return text;
+}
+
+FileSystemObject userFileSystemObject(const String& name, const String& role) {
+    try {
+        return FileSystemObject(name);
+    } catch (const Exception& failure) {
+        String reason = invalidPathReason(name, platformPathSyntax);
+        String message = role + " \"" + messageText(name) + "\": " + failure.message();
+        throw Exception(reason.empty() ? message : message + " (" + reason + ")");
+    }
 }
 
 // --- NamedImplementation -----------------------------------------------------------------------

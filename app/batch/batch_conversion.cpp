@@ -78,7 +78,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
         matcher->decided = true;
         matcher->matchOn = options.match == BatchOptions::Match::on;
     }
-    matcher->setRomFile(FileSystemObject(options.rom));
+    matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));
 
     ColourStatistics statistics;
     statistics.table = &table;
@@ -87,6 +87,10 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     statistics.autoSaturation = options.autoSaturation;
     statistics.autoContrastMono = options.fixBlackWhite;
     statistics.autoContrastClip = options.noClipping;
+
+    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
+    checkOutputNames(base, options.input, *matcher);
+    checkPictureSize(picture, *matcher, options.input);
 
     BatchObserver observer(statistics, *matcher, progress);
     startConversion(*matcher, table, decoder, observer, picture, RomLoading::whenModeNeedsIt);
@@ -106,8 +110,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     signal.setColourPlane(matcher->colourPlane);
     finalUpdate(signal, statistics);
 
-    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
-    result.outputs = writeOutputs(base, signal, *matcher);
+    result.outputs = writeOutputs(base, options.input, signal, *matcher);
 
     result.width = picture.width();
     result.height = picture.height();

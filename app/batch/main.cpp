@@ -8,6 +8,8 @@
 #include "app/batch/standard_error_terminal.h"
 #include "support/exception.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -29,11 +31,13 @@ int fail(std::string message) {
 }
 
 // Everything that went to standard output must have arrived: a full disk or a closed pipe
-// is a failure too.
+// is a failure too, reported with the system's reason.
 int flushStandardOutput(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        int code = errno;
         if (status == success)
-            return fail("writing standard output failed");
+            return fail("Writing standard output : " +
+                        systemMessage(static_cast<DWORD>(code)).toStdString());
     }
     return status;
 }
@@ -91,6 +95,11 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A reader that went away (torvane-batch --json | head -c1) is a failed write to report,
+    // not a reason to die without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     try {
         return run(argc, argv);
     } catch (...) {

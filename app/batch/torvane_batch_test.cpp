@@ -218,14 +218,40 @@ TEST_F(TorvaneBatch, MatchOffQuantisesAndRGBIPictureNeedsNoMatch) {
     expectOutputs("rgbi", 128, 8, 2, 1, 15, false);
 }
 
-TEST_F(TorvaneBatch, FewerScanlinesThanARowGroupMatchNothing) {
-    addSample("chelsea_320x200.png", "low.png", 32, 4);
-    Outcome r = run("--json --match on --mode text40 --char-height 8 low.png");
-    ASSERT_EQ(r.status, 0) << r.error;
-    EXPECT_EQ(jsonValue(r.output, "matched"), "true");
-    EXPECT_EQ(jsonValue(r.output, "steps"), "0");
-    expectOutputs("low", 64, 4, 0, 8, 15, true); // an empty video memory file
-    EXPECT_EQ(size("low_out.dat"), 0u);
+TEST_F(TorvaneBatch, PicturesTooSmallForOnePositionAreRefused) {
+    struct Case {
+        int width, height; // of the picture; normalised: width doubled up to 456, height halved
+        const char* arguments;
+        const char* message; // empty: converts
+    } cases[] = {
+        {32, 4, "--match on --mode text40 --char-height 8",
+         "is too small for 40-column text: one position needs 16 samples by 8 scanlines, the "
+         "picture gives 64 by 4"},
+        {1, 1, "",
+         "is too small for 1bpp graphics: one position needs 16 samples by 1 scanline, "
+         "the picture gives 2 by 1"},
+        {1, 300, "--match off", "the picture gives 2 by 150"},
+        {3, 8, "--mode text80 --char-height 8", "the picture gives 6 by 8"},
+        {8, 1, "--match on", ""},
+        {4, 8, "--match on --mode text80 --char-height 8", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.arguments);
+        addSample("chelsea_320x200.png", "small.png", c.width, c.height);
+        Outcome r = run(std::string(c.arguments) + " small.png");
+        if (*c.message == 0) {
+            EXPECT_EQ(r.status, 0) << r.error;
+            EXPECT_GT(size("small_out.dat"), 0u);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find("small.png"), std::string::npos) << r.error;
+            EXPECT_FALSE(exists("small_out.dat"));
+        }
+        fs::remove(folder / "small.png");
+        for (const char* suffix : {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi"})
+            fs::remove(folder / (std::string("small") + suffix));
+    }
 }
 
 TEST_F(TorvaneBatch, BaseNames) {
@@ -325,14 +351,13 @@ TEST_F(TorvaneBatch, FailuresExitOneWithTheMessage) {
     EXPECT_NE(unwritable.error.find("no/such/folder/x_out.png"), std::string::npos)
         << unwritable.error;
 
-    // Files are written in order and the first failure stops the rest: with the video memory
-    // file blocked by a folder, the picture and signal are there and the colours are not.
+    // The outputs are one set: with the video memory file blocked by a folder, none is written.
     fs::create_directories(folder / "blocked_out.dat");
     Outcome blocked = run("--match on -o blocked pic.png");
     EXPECT_EQ(blocked.status, 1);
-    EXPECT_NE(blocked.error.find("blocked_out.dat"), std::string::npos) << blocked.error;
-    EXPECT_TRUE(exists("blocked_out.png"));
-    EXPECT_TRUE(exists("blocked_out.png.ntsc"));
+    EXPECT_NE(blocked.error.find("blocked_out.dat is a folder"), std::string::npos)
+        << blocked.error;
+    EXPECT_FALSE(exists("blocked_out.png"));
     EXPECT_FALSE(exists("blocked_out.rgbi"));
 
     // Results that cannot reach standard output are a failure too.
