@@ -12,6 +12,7 @@
 #include "model/pattern_set.h"
 #include "support/file_system_object.h"
 #include "support/png_file_format.h"
+#include "support/worker_pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,10 @@ struct Scenario {
     int characterHeight;
 };
 
-void fullMatch(benchmark::State& state, Scenario scenario, CGAMatcher::SearchForm form) {
+// The plain search on one thread, the fast one on one thread, the fast one on every processor.
+enum class Form { plain, fastOneThread, fast };
+
+void fullMatch(benchmark::State& state, Scenario scenario, Form form) {
     CompositeTable table;
     table.build();
     NTSCDecoder decoder;
@@ -71,7 +75,11 @@ void fullMatch(benchmark::State& state, Scenario scenario, CGAMatcher::SearchFor
     matcher->mode = scenario.mode;
     matcher->background = scenario.background;
     matcher->characterHeight = scenario.characterHeight;
-    matcher->searchForm = form;
+    matcher->searchForm =
+        form == Form::plain ? CGAMatcher::SearchForm::plain : CGAMatcher::SearchForm::fast;
+    WorkerPool onePool(1);
+    if (form == Form::fastOneThread)
+        matcher->pool = &onePool;
     matcher->decided = true;
     matcher->matchOn = true;
     matcher->setInput(samplePicture());
@@ -87,13 +95,14 @@ void fullMatch(benchmark::State& state, Scenario scenario, CGAMatcher::SearchFor
 }
 
 void registerScenario(const char* name, Scenario scenario) {
-    for (auto [form, formName] : {std::pair{CGAMatcher::SearchForm::plain, "plain"},
-                                  std::pair{CGAMatcher::SearchForm::fast, "fast"}}) {
+    for (auto [form, formName] :
+         {std::pair{Form::plain, "plain"}, std::pair{Form::fastOneThread, "fast1"},
+          std::pair{Form::fast, "fast"}}) {
         std::string full = std::string(name) + "/" + formName;
         benchmark::RegisterBenchmark(full.c_str(), fullMatch, scenario, form)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(form == CGAMatcher::SearchForm::plain ? 1 : 3);
+            ->Iterations(form == Form::plain ? 1 : 3);
     }
 }
 
@@ -105,20 +114,29 @@ public:
         for (const Run& run : runs) {
             // Names read scenario/form/iterations:n/real_time.
             std::string name = run.benchmark_name();
-            for (const char* form : {"/plain", "/fast"}) {
-                std::size_t at = name.find(form);
-                if (at != std::string::npos)
-                    seconds[name.substr(0, at)][form + 1] = run.GetAdjustedRealTime();
-            }
+            std::size_t first = name.find('/');
+            std::size_t second = name.find('/', first + 1);
+            if (first != std::string::npos && second != std::string::npos)
+                seconds[name.substr(0, first)][name.substr(first + 1, second - first - 1)] =
+                    run.GetAdjustedRealTime();
         }
     }
     void printRatios() const {
-        std::printf("\nfast form against plain form (plain time / fast time):\n");
+        std::printf("\nplain time / fast time (fast1: the fast form on one thread):\n");
+        std::printf("  %-40s %9s %9s\n", "", "fast1", "fast");
         for (const auto& [scenario, forms] : seconds) {
             auto plain = forms.find("plain");
-            auto fast = forms.find("fast");
-            if (plain != forms.end() && fast != forms.end() && fast->second > 0)
-                std::printf("  %-28s %8.1fx\n", scenario.c_str(), plain->second / fast->second);
+            if (plain == forms.end())
+                continue;
+            std::printf("  %-40s", scenario.c_str());
+            for (const char* form : {"fast1", "fast"}) {
+                auto fast = forms.find(form);
+                if (fast != forms.end() && fast->second > 0)
+                    std::printf(" %8.1fx", plain->second / fast->second);
+                else
+                    std::printf(" %9s", "-");
+            }
+            std::printf("\n");
         }
     }
 

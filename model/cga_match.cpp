@@ -2,10 +2,12 @@
 #include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
 #include "support/exception.h"
+#include "support/worker_pool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <thread>
+#include <memory>
 #include <vector>
 
 // The incremental match: startMatch prepares the target signal, the
@@ -184,8 +186,15 @@ void CGAMatcher::startMatch() {
         }
     }
 
+    // Only the options of this match get waveforms; the table stays as large
+    // as the largest match so far, so restarts do not allocate.
+    int entries =
+        waveformIndex(last, candidatesFor(last) - 1, linesPerRow - 1, samplesFor(last)) + 1;
+    if (waveforms.count() < entries)
+        waveforms = Array<short>(entries);
     buildWaveforms();
     fastSearch.clear();
+    trialsRow = -1;
 
     colourPlane.fill(mode == 2 ? 0 : static_cast<Byte>(background & 15));
     positionStep = positionStepFor(last);
@@ -224,18 +233,19 @@ bool CGAMatcher::candidateAllowed(int option, int f) const {
 // The trial error of candidate f at position x, exact: the weighted squared
 // errors of its samples with the diffused error, as the candidate itself
 // would spread it over the position.
-std::uint64_t CGAMatcher::trialError(int x, int f) const {
-    int c = currentOption;
+std::uint64_t CGAMatcher::trialError(const RowContext& row, int x, int f) const {
+    int c = row.option;
     int s = samplesFor(c);
     int lines = linesPerRow;
+    Bitmap<int>& scratch = *row.trial;
     for (int i = 0; i <= lines; ++i)
-        std::memset(trialPlane.row(i), 0, sizeof(int) * (s + 5));
+        std::memset(scratch.row(i), 0, sizeof(int) * (s + 5));
     const short* wave = waveforms.data() + waveformIndex(c, f, 0, 0);
     std::uint64_t sum = 0;
     for (int i = 0; i < lines; ++i) {
-        int* trial = trialPlane.row(i);
-        int* below = trialPlane.row(i + 1);
-        const int* error = errorPlane.row(currentRow + i) + x;
+        int* trial = scratch.row(i);
+        int* below = scratch.row(i + 1);
+        const int* error = row.error[i] + x;
         const short* target = targetPlane.row(currentRow + i) + x;
         for (int j = 0; j <= s; ++j) {
             int w = j == 0 || j == s ? 1 : 2;
@@ -250,15 +260,15 @@ std::uint64_t CGAMatcher::trialError(int x, int f) const {
 }
 
 // The reference search: every allowed candidate in turn; ties keep the lower.
-int CGAMatcher::searchPlain(int x) const {
-    int c = currentOption;
+int CGAMatcher::searchPlain(const RowContext& row, int x) const {
+    int c = row.option;
     int count = candidatesFor(c);
     int best = 0;
     std::uint64_t bestError = noError;
     for (int f = 0; f < count; ++f) {
         if (!candidateAllowed(c, f))
             continue;
-        std::uint64_t error = trialError(x, f);
+        std::uint64_t error = trialError(row, x, f);
         if (error < bestError) {
             bestError = error;
             best = f;
@@ -279,11 +289,11 @@ void CGAMatcher::prepareFastSearch(int c) {
                          allowed);
 }
 
-int CGAMatcher::searchFast(int x) {
-    int c = currentOption;
+int CGAMatcher::searchFast(RowContext& row, int x, int threads) {
+    int c = row.option;
     CandidateSearch::Position position;
     for (int i = 0; i < linesPerRow; ++i) {
-        position.error[i] = errorPlane.row(currentRow + i) + x;
+        position.error[i] = row.error[i] + x;
         position.target[i] = targetPlane.row(currentRow + i) + x;
     }
     position.horizontalDiffusion = horizontalDiffusion;
@@ -291,19 +301,42 @@ int CGAMatcher::searchFast(int x) {
     // Neighbouring positions often want the same candidate: its error bounds
     // the search from the start.
     std::uint64_t bound = noError;
-    if (seedCandidate >= 0 && c >= 80) {
-        std::uint64_t seedError = trialError(x, seedCandidate);
+    if (row.seed >= 0 && c >= 80) {
+        std::uint64_t seedError = trialError(row, x, row.seed);
         if (seedError < noError)
             bound = seedError + 1;
     }
-    int best = fastSearch.search(c, position, bound);
+    int best = fastSearch.search(c, position, bound, &workerPool(), threads);
     if (best < 0)
-        best = searchPlain(x);
-    seedCandidate = best;
+        best = searchPlain(row, x);
+    row.seed = best;
     return best;
 }
 
+int CGAMatcher::searchThreads(int c) const {
+    int threads = threadCount > 0 ? threadCount : workerPool().threads();
+    // Each position costs a hand-over to every thread and back: a thread
+    // pays only for a good share of work.
+    long share = fastSearch.work(c) / minimumThreadWork;
+    if (threadCount == 0 && share < threads)
+        threads = static_cast<int>(std::max(1L, share));
+    return threads;
+}
+
+WorkerPool& CGAMatcher::workerPool() const {
+    return pool != nullptr ? *pool : WorkerPool::shared();
+}
+
 // ---- One step ------------------------------------------------------------------
+
+CGAMatcher::RowContext CGAMatcher::planeContext(int option) {
+    RowContext row;
+    row.option = option;
+    for (int i = 0; i <= linesPerRow; ++i)
+        row.error[i] = errorPlane.row(currentRow + i);
+    row.trial = &trialPlane;
+    return row;
+}
 
 void CGAMatcher::showAndStore(int x, int best) {
     int c = currentOption;
@@ -337,14 +370,14 @@ void CGAMatcher::showAndStore(int x, int best) {
     }
 }
 
-std::uint64_t CGAMatcher::diffuse(int x, int best) {
-    int c = currentOption;
+std::uint64_t CGAMatcher::diffuse(const RowContext& row, int x, int best) const {
+    int c = row.option;
     int s = samplesFor(c);
     const short* wave = waveforms.data() + waveformIndex(c, best, 0, 0);
     std::uint64_t rowError = 0;
     for (int i = 0; i < linesPerRow; ++i) {
-        int* error = errorPlane.row(currentRow + i) + x;
-        int* below = errorPlane.row(currentRow + i + 1) + x;
+        int* error = row.error[i] + x;
+        int* below = row.error[i + 1] + x;
         const short* target = targetPlane.row(currentRow + i) + x;
         for (int j = 0; j <= s; ++j) {
             int w = j == 0 || j == s ? 1 : 2;
@@ -357,21 +390,62 @@ std::uint64_t CGAMatcher::diffuse(int x, int best) {
     return rowError;
 }
 
-namespace {
-
-// The search threads live for one step.
-class StepThreads {
-public:
-    StepThreads(CandidateSearch& search, int threads) : search(search) {
-        search.beginStep(threads);
+std::uint64_t CGAMatcher::searchRow(RowContext& row, int* best, int threads) {
+    int s = samplesFor(row.option);
+    int step = positionStepFor(row.option);
+    int end = width / step * step;
+    bool fast = searchForm == SearchForm::fast;
+    std::uint64_t rowError = 0;
+    row.seed = -1;
+    for (int x = 0; x < end; x += s) {
+        int b = fast ? searchFast(row, x, threads) : searchPlain(row, x);
+        best[x / s] = b;
+        rowError += diffuse(row, x, b);
     }
-    ~StepThreads() { search.endStep(); }
+    return rowError;
+}
 
-private:
-    CandidateSearch& search;
-};
-
-} // namespace
+// Every option's trial of a row group starts from the same error rows, so
+// the fast form runs them all at once, each on a copy of those rows, and
+// the steps that try and then settle an option only show its result. The
+// heavy text option searches its candidates on all threads; the graphics
+// options, light each, run side by side.
+void CGAMatcher::tryOptions() {
+    int r = currentRow;
+    int options = optionEnd - firstOption;
+    int positions = width / 4 + 1;
+    if (static_cast<int>(optionTrials.size()) != options)
+        optionTrials.resize(static_cast<std::size_t>(options));
+    for (int o = 0; o < options; ++o) {
+        int c = firstOption + o;
+        prepareFastSearch(c);
+        std::unique_ptr<OptionTrial>& trial = optionTrials[static_cast<std::size_t>(o)];
+        if (trial == nullptr)
+            trial = std::make_unique<OptionTrial>();
+        if (trial->error.width() != width + 5 || trial->error.height() != linesPerRow + 1) {
+            trial->error = Bitmap<int>(width + 5, linesPerRow + 1);
+            trial->trial = Bitmap<int>(samplesFor(c) + 5, linesPerRow + 1);
+        }
+        trial->best.assign(static_cast<std::size_t>(positions), 0);
+    }
+    auto run = [&](int o, int threads) {
+        OptionTrial& trial = *optionTrials[static_cast<std::size_t>(o)];
+        RowContext row;
+        row.option = firstOption + o;
+        for (int i = 0; i <= linesPerRow; ++i) {
+            row.error[i] = trial.error.row(i);
+            std::memcpy(row.error[i], errorPlane.row(r + i), sizeof(int) * (width + 5));
+        }
+        row.trial = &trial.trial;
+        trial.rowError = searchRow(row, trial.best.data(), threads);
+    };
+    int graphics = std::min(options, 80 - firstOption);
+    for (int o = graphics; o < options; ++o)
+        run(o, searchThreads(firstOption + o));
+    workerPool().run(
+        graphics, [&](int o) { run(o, 1); }, threadCount);
+    trialsRow = r;
+}
 
 bool CGAMatcher::step() {
     if (!active)
@@ -386,25 +460,31 @@ bool CGAMatcher::step() {
     int step = positionStepFor(c);
     int end = width / step * step;
     std::uint64_t rowError = 0;
-    {
-        bool fast = searchForm == SearchForm::fast;
-        int threads = 1;
-        if (fast) {
-            prepareFastSearch(c);
-            threads = threadCount > 0 ? threadCount
-                                      : static_cast<int>(std::thread::hardware_concurrency());
-            // Each position costs a hand-over to every thread and back: a
-            // thread pays only for a good share of work.
-            long share = fastSearch.work(c) / minimumThreadWork;
-            if (threadCount == 0 && share < threads)
-                threads = static_cast<int>(share);
-        }
-        StepThreads stepThreads(fastSearch, threads);
-        seedCandidate = -1;
+    bool fast = searchForm == SearchForm::fast;
+    bool several = optionEnd > firstOption + 1;
+    if (fast && several) {
+        if (trialsRow != r)
+            tryOptions();
+        const OptionTrial& trial = *optionTrials[static_cast<std::size_t>(c - firstOption)];
+        // Settling re-runs the winner's trial from the same rows: the same
+        // candidates, now diffused into the error plane for the rows below.
+        RowContext row = planeContext(c);
         for (int x = 0; x < end; x += s) {
-            int best = fast ? searchFast(x) : searchPlain(x);
+            int best = trial.best[static_cast<std::size_t>(x / s)];
             showAndStore(x, best);
-            rowError += diffuse(x, best);
+            if (!searching)
+                diffuse(row, x, best);
+        }
+        rowError = trial.rowError;
+    } else {
+        if (fast)
+            prepareFastSearch(c);
+        int threads = fast ? searchThreads(c) : 1;
+        RowContext row = planeContext(c);
+        for (int x = 0; x < end; x += s) {
+            int best = fast ? searchFast(row, x, threads) : searchPlain(row, x);
+            showAndStore(x, best);
+            rowError += diffuse(row, x, best);
         }
     }
     if (window != nullptr)

@@ -45,7 +45,7 @@ const char* knownFormat(const String& contents) {
 
 } // namespace
 
-CGAMatcher::CGAMatcher() : waveforms(waveformEntries), skipTable(256) {}
+CGAMatcher::CGAMatcher() : skipTable(256) {}
 
 void CGAMatcher::setInput(const Bitmap<Vector3<Byte>>& input) {
     // A match of an earlier picture cannot go on over this one's planes.

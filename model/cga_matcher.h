@@ -28,8 +28,11 @@
 #include "support/vector3.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class NTSCDecoder;
+class WorkerPool;
 
 class CGAMatcher {
 public:
@@ -134,12 +137,12 @@ public:
 
     // Search machinery (not part of the card's model).
     SearchForm searchForm = SearchForm::fast;
-    int threadCount = 0; // threads for the fast search; 0: one per processor
+    int threadCount = 0;        // most threads the fast search uses at once; 0: the whole pool
+    WorkerPool* pool = nullptr; // the fast search's threads; none: the process's shared pool
     // Positions the fast search handed to the plain one because its 32-bit
     // lanes could not hold the errors exactly.
     long searchFallbacks() const { return fastSearch.fallbacks(); }
 
-    static constexpr int waveformEntries = 9015296;
     static int samplesFor(int option) { return option == 80 ? 16 : option == 81 ? 8 : 4; }
     static int candidatesFor(int option) { return option >= 80 ? 65536 : 16; }
     static int positionStepFor(int option) { return option == 81 ? 8 : 16; }
@@ -149,18 +152,41 @@ public:
     }
 
 private:
+    // Where one row group's search reads and diffuses its errors: the error
+    // plane's rows of the group and the row below it, or an option trial's
+    // copy of them.
+    struct RowContext {
+        int option = 0;
+        int* error[9] = {};           // linesPerRow + 1 rows, from column 0
+        Bitmap<int>* trial = nullptr; // trialError's scratch
+        int seed = -1;                // the last winner in the row, to bound the next search
+    };
+    // One option's trial of the current row group, run ahead by the fast form.
+    struct OptionTrial {
+        Bitmap<int> error;
+        Bitmap<int> trial;
+        std::vector<int> best; // the winner of each position
+        std::uint64_t rowError = 0;
+    };
+
     void renderCandidate(int option, Byte* out, int candidate, int line) const;
     void buildSkipTable();
     void buildTarget();
     void buildWaveforms();
     // Whether the search tries candidate f of a text option at all.
     bool candidateAllowed(int option, int f) const;
-    std::uint64_t trialError(int x, int f) const;
-    int searchPlain(int x) const;
+    std::uint64_t trialError(const RowContext& row, int x, int f) const;
+    int searchPlain(const RowContext& row, int x) const;
     void prepareFastSearch(int option);
-    int searchFast(int x);
+    int searchFast(RowContext& row, int x, int threads);
+    int searchThreads(int option) const;
+    WorkerPool& workerPool() const;
+    RowContext planeContext(int option);
     void showAndStore(int x, int best);
-    std::uint64_t diffuse(int x, int best);
+    std::uint64_t diffuse(const RowContext& row, int x, int best) const;
+    // Searches the whole row group, the winners to best (one per position).
+    std::uint64_t searchRow(RowContext& row, int* best, int threads);
+    void tryOptions();
 
     FileSystemObject romFileObject; // none: the default name
     int currentRow = 0;             // first scanline of the current row group
@@ -168,6 +194,7 @@ private:
     // Per text attribute whose two colours are equal: the one candidate tried.
     int solidCandidate[256] = {};
     Array<int> scratchRow;
-    int seedCandidate = -1; // the last winner of this step, to bound the next search
     CandidateSearch fastSearch;
+    std::vector<std::unique_ptr<OptionTrial>> optionTrials; // from firstOption on
+    int trialsRow = -1; // the row group optionTrials hold; -1: none
 };

@@ -10,6 +10,7 @@
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
 #include "support/file_system_object.h"
+#include "support/worker_pool.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -65,8 +67,13 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     if (!note.empty() && !options.quiet)
         std::fprintf(stderr, "torvane-batch: note: %s\n", note.toStdString().c_str());
 
-    // The matcher carries an 18 MB waveform table: keep it off the stack.
+    // The matcher carries its planes and tables: keep it off the stack.
     auto matcher = std::make_unique<CGAMatcher>();
+    // Threads start once, here, and serve every step of the match.
+    std::optional<WorkerPool> ownPool;
+    if (options.threads > 0)
+        ownPool.emplace(options.threads);
+    matcher->pool = ownPool ? &*ownPool : &WorkerPool::shared();
     matcher->mode = options.mode;
     matcher->palette = options.palette;
     matcher->background = options.background;

@@ -256,6 +256,9 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     table.flag("--auto-saturation", options.autoSaturation);
     table.flag("--fix-black-white", options.fixBlackWhite);
     table.flag("--no-clipping", options.noClipping);
+    table.value("--threads", [&](auto& name, auto& text) {
+        options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
+    });
     table.flag("--json", options.json);
     table.flag("-q,--quiet", options.quiet);
 
@@ -338,6 +341,8 @@ String batchUsage(const String& programName) {
                   "                            card can scan as they are and contains larger\n"
                   "                            ones [auto]\n"
                   "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
+                  "  --threads N               threads for the search, 1 to 1024 [one per\n"
+                  "                            processor this process may use]\n"
                   "  --json                    print the results as one JSON object\n"
                   "  -q, --quiet               no progress bar, no list of outputs\n"
                   "  -h, --help                this text\n"

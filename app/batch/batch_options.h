@@ -37,6 +37,7 @@ struct BatchOptions {
     bool quiet = false;
     FitMode fit = FitMode::automatic; // how a picture is brought to the frame
     FrameSize size;                   // the frame, 640 x 200
+    int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
 };
 
 // A command line that cannot be run; the message names the option at fault.

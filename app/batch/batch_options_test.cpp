@@ -113,6 +113,9 @@ TEST(BatchOptions, NumbersAndFlags) {
     EXPECT_EQ(parse("--match auto p").match, BatchOptions::Match::automatic);
     EXPECT_EQ(parse("-oshort p").output.toStdString(), "short");
     EXPECT_EQ(parse("--horizontal-diffusion 2 p").horizontalDiffusion, 512);
+    EXPECT_EQ(parse("p").threads, 0);
+    EXPECT_EQ(parse("--threads 1 p").threads, 1);
+    EXPECT_EQ(parse("--threads=1024 p").threads, 1024);
     // After "--" a name starting with '-' is the input.
     EXPECT_EQ(parse("-- -odd.png").input.toStdString(), "-odd.png");
     // A lone "-" is a file name, not an option.
@@ -165,6 +168,9 @@ TEST(BatchOptions, UsageErrorsNameTheOption) {
         {"--bogus --help", "--bogus"},
         {"-qq p", "-q"},
         {"--bogus p", "--bogus"},
+        {"--threads 0 p", "--threads"},
+        {"--threads 1025 p", "--threads"},
+        {"--threads two p", "--threads"},
         {"-x p", "-x"},
         {"--fix-black-white --no-clipping p", "--no-clipping"},
         {"a.png b.png", "b.png"},
@@ -193,6 +199,7 @@ TEST(BatchOptions, UsageListsEveryOption) {
                                "--new-cga",
                                "--fix-primaries",
                                "--hue",
+                               "--threads",
                                "--saturation",
                                "--contrast",
                                "--brightness",

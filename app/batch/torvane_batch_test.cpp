@@ -202,6 +202,37 @@ TEST_F(TorvaneBatch, FullSampleAutoBackgroundWithJSON) {
               "\"reef_out.palettes\"]");
 }
 
+// The thread count changes how fast the answer comes, never the answer: every file and every
+// JSON value is the same on one thread, a few threads and the default.
+TEST_F(TorvaneBatch, ThreadCountChangesNoByte) {
+    addSample("coffee_320x200.png", "coffee.png", 96, 24);
+    for (const char* settings : {"--mode 2bpp --background auto", "--mode auto --char-height 2",
+                                 "--mode text80 --char-height 1"}) {
+        SCOPED_TRACE(settings);
+        std::vector<std::string> files;
+        std::string json;
+        for (const char* threads : {"", "--threads 1", "--threads 3"}) {
+            SCOPED_TRACE(threads);
+            Outcome r = run(std::string(settings) + " " + threads + " --json -o t coffee.png");
+            ASSERT_EQ(r.status, 0) << r.error;
+            std::vector<std::string> now;
+            for (const char* suffix :
+                 {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi", "_out.palettes"}) {
+                now.push_back(exists(std::string("t") + suffix)
+                                  ? readText(folder / (std::string("t") + suffix))
+                                  : std::string("(none)"));
+            }
+            if (files.empty()) {
+                files = now;
+                json = r.output;
+                continue;
+            }
+            EXPECT_TRUE(now == files);
+            EXPECT_EQ(r.output, json);
+        }
+    }
+}
+
 TEST_F(TorvaneBatch, MatchOffQuantisesAndRGBIPictureNeedsNoMatch) {
     addSample("chelsea_320x200.png", "crop.png", 64, 8);
     Outcome off = run("--match off --json crop.png");
