@@ -3,22 +3,27 @@
 #include "app/batch/progress_bar.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
+#include "export/dos_export.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
 #include "model/ntsc_decoder.h"
+#include "model/refine_search.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
 #include "support/file_system_object.h"
+#include "support/output_set.h"
 #include "support/worker_pool.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -35,7 +40,21 @@ public:
         ++steps;
         showProgress();
     }
-    void showProgress() { progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed()); }
+    void showProgress() {
+        const RefineSearch* refine = matcher.refinement();
+        if (refine == nullptr || refine->groupCount() == 0) {
+            progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed());
+            return;
+        }
+        // The greedy match and then each refine pass over the row groups, as one bar.
+        int groups = refine->groupCount();
+        int pass = std::min(refine->pass(), refine->passes());
+        int done = matcher.isActive() ? groups * pass + refine->groupsDone()
+                                      : groups * (refine->passes() + 1);
+        progress.show(done, groups * (refine->passes() + 1), elapsed(),
+                      "refine pass " + std::to_string(pass) + "/" +
+                          std::to_string(refine->passes()));
+    }
     double elapsed() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -80,6 +99,10 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     matcher->characterHeight = options.characterHeight;
     matcher->horizontalDiffusion = options.horizontalDiffusion;
     matcher->verticalDiffusion = options.verticalDiffusion;
+    matcher->search = static_cast<CGAMatcher::Search>(options.search);
+    matcher->lookaheadPositions = options.lookahead;
+    matcher->refinePasses = options.passes;
+    matcher->refineObjective = static_cast<RefineObjective>(options.objective);
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
     if (options.match != BatchOptions::Match::automatic) {
         matcher->decided = true;
@@ -105,8 +128,12 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     result.matched = matcher->matchOn;
     if (matcher->isActive())
         observer.showProgress();
+    double matchStart = observer.elapsed();
     while (matcher->step()) {
     }
+    result.matchSeconds = observer.elapsed() - matchStart;
+    if (matcher->refinement() != nullptr)
+        result.refinePasses = matcher->refinement()->passesRun();
     if (result.matched)
         observer.showProgress();
     progress.finish();
@@ -117,7 +144,18 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     signal.setColourPlane(matcher->colourPlane);
     finalUpdate(signal, statistics);
 
-    result.outputs = writeOutputs(base, options.input, signal, *matcher);
+    OutputSet outputs;
+    addOutputs(outputs, base, options.input, signal, *matcher);
+    // The DOS outputs join the same set: a picture the card cannot show adds none of them but
+    // still leaves the five standard files behind.
+    if (options.dos) {
+        DosExport dos = addDosOutputs(outputs, base, *matcher);
+        result.dosNotes = dos.notes;
+        if (!dos.refusal.empty())
+            result.dosRefusal = "no DOS viewer: " + dos.refusal;
+    }
+    outputs.commit();
+    result.outputs = outputs.names();
 
     result.width = picture.width();
     result.height = picture.height();
@@ -170,6 +208,18 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     json["brightness"] = number(result.brightness);
     json["meanCIEDE2000"] = number(result.quality.meanCIEDE2000);
     json["psnr"] = number(result.quality.psnr);
+    // The default search adds nothing, so the greedy results read as they always have.
+    static const char* const searches[] = {"greedy", "lookahead", "refine"};
+    if (options.search != 0) {
+        json["search"] = searches[options.search];
+        if (options.search == 1)
+            json["lookahead"] = options.lookahead;
+        if (options.search == 2) {
+            json["objective"] = options.objective == 0 ? "signal" : "perceptual";
+            json["refinePasses"] = result.refinePasses;
+        }
+        json["matchSeconds"] = number(result.matchSeconds);
+    }
     json["outputs"] = nlohmann::ordered_json::array();
     for (const String& name : result.outputs)
         json["outputs"].push_back(name.toStdString());

@@ -250,12 +250,29 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
                 [&](auto& name, auto& text) { options.brightness = numberIn(name, text, -2, 2); });
     table.value("--fit", [&](auto& name, auto& text) { options.fit = parseFit(name, text); });
     table.value("--size", [&](auto& name, auto& text) { options.size = parseSize(name, text); });
+    table.value("--search", [&](auto& name, auto& text) {
+        options.search = indexIn(text, {"greedy", "lookahead", "refine"});
+        if (options.search < 0)
+            badValue(name, text, "one of greedy, lookahead or refine");
+    });
+    table.value("--lookahead", [&](auto& name, auto& text) {
+        options.lookahead = integerIn(name, text, 1, 4, "a number of positions 1 to 4");
+    });
+    table.value("--passes", [&](auto& name, auto& text) {
+        options.passes = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
+    });
+    table.value("--objective", [&](auto& name, auto& text) {
+        options.objective = indexIn(text, {"signal", "perceptual"});
+        if (options.objective < 0)
+            badValue(name, text, "one of signal or perceptual");
+    });
     table.flag("--new-cga", options.newCGA);
     table.flag("--fix-primaries", options.fixPrimaries);
     table.flag("--auto-brightness", options.autoBrightness);
     table.flag("--auto-saturation", options.autoSaturation);
     table.flag("--fix-black-white", options.fixBlackWhite);
     table.flag("--no-clipping", options.noClipping);
+    table.flag("--dos", options.dos);
     table.value("--threads", [&](auto& name, auto& text) {
         options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
     });
@@ -325,6 +342,13 @@ String batchUsage(const String& programName) {
                   "                            [auto]\n"
                   "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
                   "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+                  "  --search S                greedy, lookahead or refine: how the match\n"
+                  "                            chooses [greedy]\n"
+                  "  --lookahead K             positions the lookahead search scores together,\n"
+                  "                            1 to 4 [2]\n"
+                  "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
+                  "  --objective O             what the refine search minimises: signal or\n"
+                  "                            perceptual [perceptual]\n"
                   "  --new-cga                 the later card\n"
                   "  --fix-primaries           correct the primaries\n"
                   "  --hue DEG                 -180 to 180 [0]\n"
@@ -341,6 +365,9 @@ String batchUsage(const String& programName) {
                   "                            card can scan as they are and contains larger\n"
                   "                            ones [auto]\n"
                   "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
+                  "  --dos                     also write BASE_out.com, a DOS program that shows\n"
+                  "                            the picture on a CGA card, and BASE_out.bsv, its\n"
+                  "                            BSAVE image, where BASIC can show it\n"
                   "  --threads N               threads for the search, 1 to 1024 [one per\n"
                   "                            processor this process may use]\n"
                   "  --json                    print the results as one JSON object\n"

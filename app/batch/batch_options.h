@@ -33,6 +33,12 @@ struct BatchOptions {
     bool autoSaturation = false;
     bool fixBlackWhite = false; // contrast: black to white spans the full range
     bool noClipping = false;    // contrast: the largest at which no colour clips
+    bool dos = false;           // also the DOS viewer and the BSAVE image
+    // The search and its settings (CGAMatcher::Search, lookaheadPositions, refinePasses).
+    int search = 0; // 0 greedy, 1 lookahead, 2 refine
+    int lookahead = 2;
+    int passes = 4;
+    int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
     FitMode fit = FitMode::automatic; // how a picture is brought to the frame

@@ -220,3 +220,25 @@ TEST(BatchOptions, UsageListsEveryOption) {
 }
 
 } // namespace
+
+TEST(BatchOptions, SearchSettings) {
+    BatchOptions defaults = parse("p");
+    EXPECT_EQ(defaults.search, 0);
+    EXPECT_EQ(defaults.lookahead, 2);
+    EXPECT_EQ(defaults.passes, 4);
+    EXPECT_EQ(defaults.objective, 1);
+    BatchOptions options = parse("--search refine --passes 7 --objective signal p");
+    EXPECT_EQ(options.search, 2);
+    EXPECT_EQ(options.passes, 7);
+    EXPECT_EQ(options.objective, 0);
+    options = parse("--search=lookahead --lookahead 3 p");
+    EXPECT_EQ(options.search, 1);
+    EXPECT_EQ(options.lookahead, 3);
+    for (const char* line : {"--search best p", "--lookahead 0 p", "--lookahead 5 p",
+                             "--passes 0 p", "--passes 101 p", "--objective lab p"}) {
+        SCOPED_TRACE(line);
+        std::string message = usageError(line);
+        std::string option = std::string(line).substr(0, std::string(line).find(' '));
+        EXPECT_NE(message.find(option), std::string::npos) << message;
+    }
+}

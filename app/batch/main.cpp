@@ -78,7 +78,11 @@ int run(int argc, char** argv) {
         else if (!options.quiet) {
             for (const String& name : result.outputs)
                 std::printf("Wrote %s\n", name.toStdString().c_str());
+            for (const std::string& note : result.dosNotes)
+                std::printf("%s\n", note.c_str());
         }
+        if (!result.dosRefusal.empty())
+            return flushStandardOutput(fail(result.dosRefusal.toStdString()));
     } catch (const Exception& error) {
         progress.finish();
         return fail(error.message().toStdString());

@@ -10,13 +10,16 @@ public:
     ProgressBar(std::FILE* stream, bool enabled) : stream(stream), enabled(enabled) {}
 
     // Redraws the line, at most every tenth of a second unless done == total.
-    void show(int done, int total, double elapsedSeconds);
+    void show(int done, int total, double elapsedSeconds, const std::string& stage = {});
     // Leaves the last line standing and moves to the next.
     void finish();
 
     // "[#####.....]  50/100 rows  0:03 elapsed  0:03 left": bar of barWidth characters; the
     // estimate assumes the rest goes at the pace so far, and shows "-:--" before any progress.
-    static std::string line(int done, int total, double elapsedSeconds, int barWidth = 30);
+    // With a stage ("refine pass 2/4") the counts are steps of the whole run and the stage
+    // stands in place of "rows".
+    static std::string line(int done, int total, double elapsedSeconds, int barWidth = 30,
+                            const std::string& stage = {});
     // m:ss, or h:mm:ss from an hour on; negative or not finite is 0:00, and the text stops at
     // 10^12 seconds.
     static std::string duration(double seconds);

@@ -419,4 +419,85 @@ TEST_F(TorvaneBatch, ProgressBarOnlyOnATerminal) {
     EXPECT_EQ(quiet.error, "");
 }
 
+TEST_F(TorvaneBatch, DosWritesTheViewerAndTheBsaveImageAfterTheFive) {
+    addSample("chelsea_320x200.png", "pic.png", 96, 16);
+    Outcome r = run("--mode 2bpp --palette 2 --background 1 --match on --dos pic.png");
+    ASSERT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.output, "Wrote pic_out.png\nWrote pic_out.png.ntsc\nWrote pic_out.dat\n"
+                        "Wrote pic_out.rgbi\nWrote pic_out.com\nWrote pic_out.bsv\n"
+                        "In BASIC: SCREEN 1,0: OUT &H3D8,&H0A: OUT &H3D9,&H21: DEF SEG=&HB800: "
+                        "BLOAD \"pic_out.bsv\",0: A$=INPUT$(1)\n");
+    expectOutputs("pic", 192, 16, 3, 1, 1, true);
+    EXPECT_EQ(size("pic_out.bsv"), 7u + 16384);
+    EXPECT_GT(size("pic_out.com"), 16384u);
+
+    // Per-scanline backgrounds: the viewer alone, and the note says why.
+    Outcome perLine = run("--mode 2bpp --background auto --match on --dos -o auto pic.png");
+    ASSERT_EQ(perLine.status, 0) << perLine.error;
+    EXPECT_TRUE(exists("auto_out.com"));
+    EXPECT_FALSE(exists("auto_out.bsv"));
+    EXPECT_NE(perLine.output.find("No BSAVE image"), std::string::npos) << perLine.output;
+}
+
+TEST_F(TorvaneBatch, DosRefusalsStillWriteTheFiveFilesAndFail) {
+    addSample("imlogo_rgbi16_320x200.png", "logo.png");
+    addSample("chelsea_320x200.png", "pic.png", 96, 16);
+    struct Case {
+        const char* arguments;
+        const char* base;
+        const char* phrase;
+        bool matched;
+    } cases[] = {
+        // An RGBI picture: the default decision only quantises, so there is no video memory.
+        {"--dos logo.png", "logo", "--match on", false},
+        {"--mode text40 --match on --dos pic.png", "pic", "--char-height", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string base = c.base;
+        // A viewer left by an earlier run would show another picture than the new files.
+        std::ofstream(folder / (base + "_out.com")) << "earlier";
+        Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.error.rfind("torvane-batch: no DOS viewer: ", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(c.phrase), std::string::npos) << r.error;
+        EXPECT_NE(r.output.find("Wrote " + base + "_out.rgbi"), std::string::npos);
+        if (c.matched)
+            expectOutputs(base, 192, 16, 0, 1, 15, true);
+        else
+            expectOutputs(base, 640, 200, 2, 1, 15, false);
+        EXPECT_FALSE(exists(base + "_out.com"));
+        EXPECT_FALSE(exists(base + "_out.bsv"));
+    }
+}
+
 } // namespace
+
+TEST_F(TorvaneBatch, EverySearchGivesWellFormedOutputsAndQualityFigures) {
+    addSample("chelsea_320x200.png", "crop.png", 64, 8);
+    struct Case {
+        const char* options;
+        int mode, characterHeight, background;
+    } cases[] = {
+        {"--mode 1bpp", 2, 1, 15},
+        {"--mode 2bpp --background auto", 3, 1, 16},
+        {"--mode text40 --char-height 2", 0, 2, 15},
+        {"--mode text80", 1, 1, 15},
+        {"--mode auto", 4, 1, 15},
+    };
+    int n = 0;
+    for (const char* search : {"greedy", "lookahead", "refine --passes 2"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(search) + " " + c.options);
+            std::string base = "search" + std::to_string(n++);
+            Outcome r = run(std::string(c.options) + " --search " + search +
+                            " --match on --json -o " + base + " crop.png");
+            ASSERT_EQ(r.status, 0) << r.error;
+            expectOutputs(base, 128, 8, c.mode, c.characterHeight, c.background, true);
+            double difference = std::stod(jsonValue(r.output, "meanCIEDE2000"));
+            EXPECT_GT(difference, 0);
+            EXPECT_LT(difference, 100);
+            EXPECT_GT(std::stod(jsonValue(r.output, "psnr")), 0);
+        }
+    }
+}
