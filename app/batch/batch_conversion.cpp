@@ -173,6 +173,30 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     return result;
 }
 
+namespace {
+
+// One line per picture (JSON Lines); a file name that is not valid UTF-8 keeps its place with
+// U+FFFD for the bytes that are not.
+std::string jsonLine(const nlohmann::ordered_json& json) {
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
+std::string batchSkippedJSON(const String& input) {
+    nlohmann::ordered_json json;
+    json["input"] = input.toStdString();
+    json["skipped"] = true;
+    return jsonLine(json);
+}
+
+std::string batchFailedJSON(const String& input, const std::string& message) {
+    nlohmann::ordered_json json;
+    json["input"] = input.toStdString();
+    json["error"] = message;
+    return jsonLine(json);
+}
+
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result) {
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
     // In the order a reader sees them; JSON has no NaN or infinity, so those become null.
@@ -223,7 +247,5 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     json["outputs"] = nlohmann::ordered_json::array();
     for (const String& name : result.outputs)
         json["outputs"].push_back(name.toStdString());
-    // One line per picture (JSON Lines); a file name that is not valid UTF-8 keeps its place
-    // with U+FFFD for the bytes that are not.
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return jsonLine(json);
 }

@@ -40,5 +40,8 @@ struct BatchResult {
 // the rows settled after every step. Every failure leaves as an Exception (or std::bad_alloc).
 BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progress);
 
-// The result as the JSON object of --json.
+// The result as the JSON object of --json, one line.
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result);
+// The line of --json for a picture left out by --skip-existing, and for one that failed.
+std::string batchSkippedJSON(const String& input);
+std::string batchFailedJSON(const String& input, const std::string& message);

@@ -45,7 +45,8 @@ void ProgressBar::show(int done, int total, double elapsedSeconds, const std::st
     lastDrawn = elapsedSeconds;
     shown = true;
     // \r back to the start of the line; \033[K clears what a longer line left behind.
-    std::fprintf(stream, "\r%s\033[K", line(done, total, elapsedSeconds, 30, stage).c_str());
+    std::fprintf(stream, "\r%s\033[K",
+                 line(done, total, elapsedSeconds, 30, stage.empty() ? unit : stage).c_str());
     std::fflush(stream);
 }
 
@@ -53,6 +54,14 @@ void ProgressBar::finish() {
     if (!enabled || !shown)
         return;
     std::fputc('\n', stream);
+    std::fflush(stream);
+    shown = false;
+}
+
+void ProgressBar::clear() {
+    if (!enabled || !shown)
+        return;
+    std::fputs("\r\033[K", stream);
     std::fflush(stream);
     shown = false;
 }
