@@ -15,13 +15,13 @@ namespace {
     throw Exception(path + " is not a picture file (PNG, JPEG, BMP, GIF or WebP)");
 }
 
-PictureFormat formatOfFile(const FileSystemObject& file) {
+PictureFormat formatOfFile(const FileSystemObject& file, int& have) {
     Handle handle = file.openRead();
     // A FIFO or a device could keep the reader waiting for ever.
     if (!handle.isRegularFile())
         throw Exception(messageText(file.path()) + " is not a regular file");
     Byte head[pictureSignatureBytes] = {};
-    int have = 0;
+    have = 0;
     while (have < static_cast<int>(sizeof head)) {
         int count = handle.read(head + have, static_cast<int>(sizeof head) - have);
         if (count == 0)
@@ -50,10 +50,14 @@ Bitmap<Vector3<Byte>> decodePicture(const Byte* data, std::size_t size, const St
 }
 
 Bitmap<Vector3<Byte>> readPicture(const FileSystemObject& file) {
-    PictureFormat format = formatOfFile(file);
+    int have = 0;
+    PictureFormat format = formatOfFile(file, have);
     if (format == PictureFormat::png)
         return PNGFileFormat<Vector3<Byte>>().load(file);
     String name = messageText(file.path());
+    // Too short for any signature: cut off rather than foreign, as the PNG reader has it.
+    if (format == PictureFormat::unknown && have < 8)
+        throw Exception("End of file reading file " + name);
     if (format == PictureFormat::unknown)
         notAPicture(name);
     String contents = file.contents();

@@ -11,7 +11,8 @@
 
 #include <cstddef>
 
-// The picture in the file, at its own size. Throws the file's messages, path + " is not a
+// The picture in the file, at its own size. Throws the file's messages, "End of file reading
+// file " + path for a file too short for any signature (under 8 bytes), path + " is not a
 // picture file (PNG, JPEG, BMP, GIF or WebP)" for anything else, and the decoders' messages
 // ("Error reading: " + path + ": " + the format's reason) for a broken one.
 Bitmap<Vector3<Byte>> readPicture(const FileSystemObject& file);

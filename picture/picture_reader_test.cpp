@@ -334,8 +334,9 @@ TEST_F(PictureReader, BrokenAndForeignFilesAreNamedWithTheFormatsReason) {
         std::string message; // the path stands before it, or after "Error reading: "
         bool reading;
     } cases[] = {
-        {"text.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, tail, false},
-        {"empty.jpg", Bytes{}, tail, false},
+        {"text.png", Bytes{'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}, tail, false},
+        {"empty.jpg", Bytes{}, "", false},
+        {"short.gif", Bytes{'G', 'I', 'F'}, "", false},
         {"cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2),
          ": Premature end of JPEG file", true},
         {"header_only.jpg", Bytes(jpeg.begin(), jpeg.begin() + 4), ": Premature end of JPEG file",
@@ -355,7 +356,9 @@ TEST_F(PictureReader, BrokenAndForeignFilesAreNamedWithTheFormatsReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = write(c.name, c.bytes);
-        std::string expected = (c.reading ? "Error reading: " : "") + path + c.message;
+        std::string expected = c.message.empty()
+                                   ? "End of file reading file " + path
+                                   : (c.reading ? "Error reading: " : "") + path + c.message;
         EXPECT_EQ(failureOf([&] { readAt(path); }), expected);
     }
 }
