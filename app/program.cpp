@@ -8,6 +8,7 @@
 #include "support/exception.h"
 #include "support/handle.h"
 
+#include <chrono>
 #include <vector>
 
 void Program::run() {
@@ -48,7 +49,9 @@ void Program::run() {
 }
 
 bool Program::idle() {
-    return matcher.step();
+    // A few milliseconds of steps per turn, then one refresh: the picture keeps pace with the
+    // display, and input waits at most one turn.
+    return window.matchFor(std::chrono::milliseconds(6));
 }
 
 int startUp(HINSTANCE module, int argc, char** argv) {

@@ -1,10 +1,13 @@
 // Full 640x200 matches of a sample picture, in the plain form of the
-// candidate search and in the fast one, with the fast form's speed-up over
-// the plain one printed at the end of the run.
+// candidate search and in the fast one (on one thread and on all), and a
+// whole 1bpp conversion, with the fast forms' speed-ups over the plain one
+// printed at the end of the run.
 //
 //   torvane_bench [--benchmark_filter=...] [google benchmark options]
 // TORVANE_BENCH_SAMPLE names another picture in the samples folder.
 
+#include "app/batch/batch_conversion.h"
+#include "app/batch/progress_bar.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
@@ -18,8 +21,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -106,6 +111,39 @@ void registerScenario(const char* name, Scenario scenario) {
     }
 }
 
+// A whole conversion as torvane-batch runs it, from the PNG file to the five outputs and the
+// quality figure, with its threads started afresh: in the plain forms on one thread, and in the
+// fast forms on every usable processor.
+void wholeConversion(benchmark::State& state, Form form) {
+    const char* name = std::getenv("TORVANE_BENCH_SAMPLE");
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("torvane-bench-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    BatchOptions options;
+    options.input =
+        String(TORVANE_SAMPLES) + "/" + (name != nullptr ? name : "chelsea_320x200.png");
+    options.output = String((folder / "bench").string());
+    options.quiet = true;
+    options.plainForms = form == Form::plain;
+    options.threads = form == Form::fastOneThread ? 1 : WorkerPool::usableProcessors();
+    ProgressBar progress(stderr, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runBatchConversion(options, progress));
+    std::filesystem::remove_all(folder);
+}
+
+void registerWholeConversion(const char* name) {
+    for (auto [form, formName] :
+         {std::pair{Form::plain, "plain"}, std::pair{Form::fastOneThread, "fast1"},
+          std::pair{Form::fast, "fast"}}) {
+        std::string full = std::string(name) + "/" + formName;
+        benchmark::RegisterBenchmark(full.c_str(), wholeConversion, form)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+    }
+}
+
 // Keeps the times of the run to print the fast form's speed-up.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -147,6 +185,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    registerWholeConversion("conversion_1bpp");
     registerScenario("match_2bpp_auto_background", {3, 16, 1});
     registerScenario("match_text40_height8", {0, 15, 8});
     registerScenario("match_auto_mode_height1", {4, 15, 1});

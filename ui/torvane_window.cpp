@@ -220,7 +220,8 @@ void TorvaneWindow::character(int c) {
 }
 
 void TorvaneWindow::update() {
-    refreshOutput();
+    if (!deferring)
+        refreshOutput();
 }
 
 void TorvaneWindow::refreshOutput() {
@@ -228,6 +229,44 @@ void TorvaneWindow::refreshOutput() {
     updateStatistics();
     autoAdjust();
     updateReadout();
+    refreshedGeneration = statistics.patternSet.generation();
+    statisticsTaken = static_cast<int>(statistics.patternSet.added().size());
+}
+
+bool TorvaneWindow::matchFor(std::chrono::steady_clock::duration budget) {
+    if (!matcher->isActive())
+        return false;
+    bool adjusting = statistics.autoBrightness || statistics.autoSaturation ||
+                     statistics.autoContrastClip || statistics.autoContrastMono;
+    auto start = std::chrono::steady_clock::now();
+    int firstRow = matcher->rowsSettled();
+    bool restarted = statistics.patternSet.generation() != refreshedGeneration;
+    deferring = !adjusting;
+    bool more = false;
+    try {
+        do {
+            more = matcher->step();
+        } while (more && !adjusting && std::chrono::steady_clock::now() - start < budget);
+    } catch (...) {
+        deferring = false;
+        throw;
+    }
+    deferring = false;
+    if (adjusting)
+        return more;
+    if (restarted || !more) {
+        refreshOutput();
+        return more;
+    }
+    // The steps touched the row groups from the first one they worked on to the one now
+    // being tried.
+    int endRow = matcher->rowsSettled() + matcher->linesPerRowGroup();
+    output.drawRows(firstRow, endRow);
+    statisticsTaken = statistics.updateStatisticsFrom(statisticsTaken);
+    showStatistics(statisticsReadout(statistics, *decoder));
+    output.invalidate();
+    gamut.invalidate();
+    return more;
 }
 
 void TorvaneWindow::showText(TextWindow& window, const String& text) {
@@ -235,14 +274,18 @@ void TorvaneWindow::showText(TextWindow& window, const String& text) {
     window.fitToText();
 }
 
+void TorvaneWindow::showStatistics(const StatisticsReadout& readout) {
+    showText(whiteLevelText, readout.whiteLevel);
+    showText(blackLevelText, readout.blackLevel);
+    showText(mostSaturatedText, readout.mostSaturated);
+    showText(clippedText, readout.clipped);
+}
+
 void TorvaneWindow::updateReadout() {
     statistics.updating = true;
     try {
         StatisticsReadout readout = statisticsReadout(statistics, *decoder);
-        showText(whiteLevelText, readout.whiteLevel);
-        showText(blackLevelText, readout.blackLevel);
-        showText(mostSaturatedText, readout.mostSaturated);
-        showText(clippedText, readout.clipped);
+        showStatistics(readout);
 
         output.draw();
         output.invalidate();

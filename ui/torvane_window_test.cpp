@@ -470,3 +470,142 @@ TEST_F(TorvaneWindowTest, AFlickInTheGamutSetsItSpinning) {
 }
 
 } // namespace
+
+namespace {
+
+// A second main window with its own model, for comparing two ways of driving one match.
+struct WindowRig {
+    void open(const Picture& picture, WindowClass& windowClass) {
+        table.build();
+        Byte burst[4];
+        table.burst(burst);
+        decoder.calculateBurst(burst);
+        matcher.table = &table;
+        matcher.decoder = &decoder;
+        matcher.setInput(picture);
+        matcher.window = &window;
+        matcher.initialise();
+        window.setModel(&matcher, &table, &decoder);
+        window.output.setColourPlane(matcher.colourPlane);
+        window.setClass(&windowClass);
+        window.create();
+    }
+    // The handed-in pictures become the displayed ones when their notices are dispatched.
+    static void dispatchWaiting() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    CompositeTable table;
+    NTSCDecoder decoder;
+    CGAMatcher matcher;
+    TorvaneWindow window;
+};
+
+bool samePictures(const Bitmap<DWORD>& a, const Bitmap<DWORD>& b) {
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), sizeof(DWORD) * a.width()) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Idle turns that run several steps and refresh once must end exactly where a refresh after
+// every step ends: picture, signal, statistics, readouts, gamut and CGA data, in every mode,
+// with the per-row choices and with an automatic adjustment. Between turns the picture shown
+// must be the full decoding of the current colour plane and the counts those of a full pass.
+TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
+    const struct {
+        const char* name;
+        int mode, background, palette, height; // combo indices; -1 leaves the default
+        bool autoBrightness;
+    } cases[] = {
+        {"1bpp", 2, -1, -1, -1, false},
+        {"1bpp auto foreground", 2, 16, -1, -1, false},
+        {"2bpp auto background", 3, 16, 1, -1, false},
+        {"2bpp auto brightness", 3, 4, -1, -1, true},
+        {"text40 height 2", 0, -1, -1, 2, false},
+        {"text80 doubled", 1, 3, -1, 0, false},
+        {"auto mode", 4, -1, -1, 1, false},
+    };
+    Picture picture = colourfulPicture(64, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig perStep;
+        WindowRig perTurn;
+        for (WindowRig* rig : {&perStep, &perTurn}) {
+            rig->open(picture, windowClass);
+            TorvaneWindow& w = rig->window;
+            if (c.mode >= 0)
+                headlessSelect(w.modeCombo.hWnd(), c.mode);
+            if (c.background >= 0)
+                headlessSelect(w.backgroundCombo.hWnd(), c.background);
+            if (c.palette >= 0)
+                headlessSelect(w.paletteCombo.hWnd(), c.palette);
+            if (c.height >= 0)
+                headlessSelect(w.characterHeightCombo.hWnd(), c.height);
+            if (c.autoBrightness)
+                headlessClick(w.autoBrightnessButton.hWnd());
+            ASSERT_TRUE(rig->matcher.active);
+        }
+        while (perStep.matcher.step()) {
+        }
+        int turns = 0;
+        for (bool more = true; more; ++turns) {
+            // No budget: one step a turn, the most refreshes of a few rows.
+            more = perTurn.window.matchFor(std::chrono::steady_clock::duration::zero());
+            WindowRig::dispatchWaiting();
+            CompositeSignal full;
+            full.table = &perTurn.table;
+            full.decoder = &perTurn.decoder;
+            full.setColourPlane(perTurn.matcher.colourPlane);
+            ASSERT_TRUE(
+                samePlanes(perTurn.window.output.compositeSignal().signalPlane, full.signalPlane))
+                << "turn " << turns;
+            ASSERT_TRUE(samePictures(perTurn.window.output.displayedBitmap(), full.decoded()))
+                << "turn " << turns;
+            ColourStatistics pass = perTurn.window.statistics;
+            pass.gamut = nullptr;
+            pass.updateStatistics();
+            ASSERT_EQ(perTurn.window.statistics.clippedCount, pass.clippedCount)
+                << "turn " << turns;
+            ASSERT_EQ(perTurn.window.statistics.mostSaturated, pass.mostSaturated)
+                << "turn " << turns;
+        }
+        EXPECT_GT(turns, 1);
+        WindowRig::dispatchWaiting();
+
+        const TorvaneWindow& a = perStep.window;
+        const TorvaneWindow& b = perTurn.window;
+        EXPECT_TRUE(samePlanes(perStep.matcher.colourPlane, perTurn.matcher.colourPlane));
+        EXPECT_TRUE(std::equal(perStep.matcher.vram.begin(), perStep.matcher.vram.end(),
+                               perTurn.matcher.vram.begin(), perTurn.matcher.vram.end()));
+        EXPECT_TRUE(std::equal(perStep.matcher.rowOptions.begin(), perStep.matcher.rowOptions.end(),
+                               perTurn.matcher.rowOptions.begin()));
+        EXPECT_TRUE(samePlanes(a.output.compositeSignal().signalPlane,
+                               b.output.compositeSignal().signalPlane));
+        EXPECT_TRUE(samePictures(a.output.displayedBitmap(), b.output.displayedBitmap()));
+        EXPECT_TRUE(samePictures(a.gamut.displayedBitmap(), b.gamut.displayedBitmap()));
+        EXPECT_EQ(a.statistics.blackLevel, b.statistics.blackLevel);
+        EXPECT_EQ(a.statistics.whiteLevel, b.statistics.whiteLevel);
+        EXPECT_EQ(a.statistics.clippedCount, b.statistics.clippedCount);
+        EXPECT_EQ(a.statistics.mostSaturated, b.statistics.mostSaturated);
+        EXPECT_EQ(a.statistics.hasLastClipped, b.statistics.hasLastClipped);
+        EXPECT_EQ(a.statistics.lastClipped.key, b.statistics.lastClipped.key);
+        EXPECT_EQ(a.statistics.lastClipped.phase, b.statistics.lastClipped.phase);
+        EXPECT_EQ(perStep.decoder.brightness, perTurn.decoder.brightness);
+        EXPECT_EQ(perStep.decoder.saturation, perTurn.decoder.saturation);
+        EXPECT_EQ(perStep.decoder.contrast, perTurn.decoder.contrast);
+        for (auto text : {&TorvaneWindow::whiteLevelText, &TorvaneWindow::blackLevelText,
+                          &TorvaneWindow::mostSaturatedText, &TorvaneWindow::clippedText,
+                          &TorvaneWindow::brightnessValue}) {
+            EXPECT_EQ((a.*text).text().toStdString(), (b.*text).text().toStdString());
+        }
+    }
+}

@@ -90,9 +90,11 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     auto matcher = std::make_unique<CGAMatcher>();
     // Threads start once, here, and serve every step of the match.
     std::optional<WorkerPool> ownPool;
-    if (options.threads > 0)
-        ownPool.emplace(options.threads);
+    if (options.threads > 0 || options.plainForms)
+        ownPool.emplace(options.plainForms ? 1 : options.threads);
     matcher->pool = ownPool ? &*ownPool : &WorkerPool::shared();
+    if (options.plainForms)
+        matcher->searchForm = CGAMatcher::SearchForm::plain;
     matcher->mode = options.mode;
     matcher->palette = options.palette;
     matcher->background = options.background;
@@ -169,7 +171,8 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     result.saturation = decoder.saturation;
     result.contrast = decoder.contrast;
     result.brightness = decoder.brightness;
-    result.quality = measureQuality(picture, signal.decoded());
+    result.quality = options.plainForms ? measureQualityPlain(picture, signal.decoded())
+                                        : measureQuality(picture, signal.decoded(), matcher->pool);
     return result;
 }
 

@@ -52,6 +52,9 @@ struct BatchOptions {
     // Threads for one picture's search and quality figure; 0: one per usable processor, and when
     // several pictures are converted at once (jobs), an equal share of them for each.
     int threads = 0;
+    // The reference forms of the search and of the quality figure, on one thread: the same
+    // outputs, slowly (for benchmarks; not on the command line).
+    bool plainForms = false;
 };
 
 // A command line that cannot be run; the message names the option at fault.
