@@ -13,8 +13,7 @@
 
 void Program::run() {
     setUpTelevision(table, decoder);
-    matcher.table = &table;
-    matcher.decoder = &decoder;
+    matcher.setTelevision(&table, &decoder);
 
     std::vector<String> rest;
     for (int i = 1; i < argumentCount(); ++i)
@@ -41,7 +40,7 @@ void Program::run() {
     startConversion(matcher, table, decoder, window, picture, RomLoading::always);
 
     window.setModel(&matcher, &table, &decoder);
-    window.output.setColourPlane(matcher.colourPlane);
+    window.output.setColourPlane(matcher.colourPlane());
 
     WindowProgram<TorvaneWindow>::run();
 
