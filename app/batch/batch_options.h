@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/batch/usage_error.h"
+#include "picture/picture_fit.h"
 #include "settings/settings.h"
 #include "support/string.h"
 
@@ -30,6 +31,8 @@ struct BatchOptions {
     int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
+    FitMode fit = FitMode::automatic; // how a picture is brought to the frame
+    FrameSize size;                   // the frame, 640 x 200
     // Threads for one picture's search and quality figure; 0: one per usable processor, and when
     // several pictures are converted at once (jobs), an equal share of them for each.
     int threads = 0;
