@@ -1,6 +1,8 @@
 #include "model/cga_matcher.h"
+#include "model/lookahead_search.h"
 #include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
+#include "model/refine_search.h"
 #include "support/exception.h"
 #include "support/worker_pool.h"
 
@@ -212,6 +214,10 @@ void CGAMatcher::startMatch() {
     currentOption = firstOption;
     bestRowError = noError;
     searching = optionEnd > firstOption + 1;
+    refineSearch.reset();
+    optionErrors.clear();
+    if (search == Search::refine && searching)
+        optionErrors.assign(static_cast<std::size_t>(groups) * (optionEnd - firstOption), noError);
     samplesPerPosition = samplesFor(currentOption);
     candidateCount = candidatesFor(currentOption);
 }
@@ -397,8 +403,13 @@ std::uint64_t CGAMatcher::searchRow(RowContext& row, int* best, int threads) {
     bool fast = searchForm == SearchForm::fast;
     std::uint64_t rowError = 0;
     row.seed = -1;
+    // One per call: the option trials search rows on several threads at once.
+    LookaheadSearch lookahead;
+    bool lookingAhead = search == Search::lookahead && lookaheadPositions > 1;
     for (int x = 0; x < end; x += s) {
-        int b = fast ? searchFast(row, x, threads) : searchPlain(row, x);
+        int b = lookingAhead ? lookahead.choose(*this, row, x, lookaheadPositions, threads)
+                : fast       ? searchFast(row, x, threads)
+                             : searchPlain(row, x);
         best[x / s] = b;
         rowError += diffuse(row, x, b);
     }
@@ -450,6 +461,12 @@ void CGAMatcher::tryOptions() {
 bool CGAMatcher::step() {
     if (!active)
         return false;
+    if (refineSearch) {
+        active = refineSearch->step(*this);
+        if (window != nullptr)
+            window->update();
+        return active;
+    }
     int r = currentRow;
     int c = currentOption;
     if (searching)
@@ -477,12 +494,17 @@ bool CGAMatcher::step() {
         }
         rowError = trial.rowError;
     } else {
-        if (fast)
+        bool lookingAhead = search == Search::lookahead && lookaheadPositions > 1;
+        // The lookahead search of a text option shortlists through the fast search.
+        if (fast || (lookingAhead && c >= 80))
             prepareFastSearch(c);
         int threads = fast ? searchThreads(c) : 1;
         RowContext row = planeContext(c);
+        LookaheadSearch lookahead;
         for (int x = 0; x < end; x += s) {
-            int best = fast ? searchFast(row, x, threads) : searchPlain(row, x);
+            int best = lookingAhead ? lookahead.choose(*this, row, x, lookaheadPositions, threads)
+                       : fast       ? searchFast(row, x, threads)
+                                    : searchPlain(row, x);
             showAndStore(x, best);
             rowError += diffuse(row, x, best);
         }
@@ -491,6 +513,9 @@ bool CGAMatcher::step() {
         window->update();
 
     if (searching) {
+        if (!optionErrors.empty())
+            optionErrors[static_cast<std::size_t>(r / linesPerRow) * (optionEnd - firstOption) +
+                         (c - firstOption)] = rowError;
         if (rowError < bestRowError) {
             bestRowError = rowError;
             bestOption = c;
@@ -511,6 +536,11 @@ bool CGAMatcher::step() {
         searching = optionEnd > firstOption + 1;
         if (currentRow >= height - linesPerRow + 1)
             active = false;
+        // The refine search takes over once every row group is settled.
+        if (!active && search == Search::refine) {
+            refineSearch = std::make_unique<RefineSearch>();
+            active = refineSearch->start(*this);
+        }
     }
     return active;
 }

@@ -1,5 +1,6 @@
 #include "model/cga_matcher.h"
 
+#include "model/refine_search.h"
 #include "support/encoding.h"
 #include "support/exception.h"
 
@@ -46,6 +47,8 @@ const char* knownFormat(const String& contents) {
 } // namespace
 
 CGAMatcher::CGAMatcher() : skipTable(256) {}
+
+CGAMatcher::~CGAMatcher() = default;
 
 void CGAMatcher::setInput(const Bitmap<Vector3<Byte>>& input) {
     // A match of an earlier picture cannot go on over this one's planes.

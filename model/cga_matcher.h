@@ -20,6 +20,7 @@
 
 #include "model/candidate_search.h"
 #include "model/composite_table.h"
+#include "model/line_objective.h"
 #include "model/match_observer.h"
 #include "support/array.h"
 #include "support/bitmap.h"
@@ -32,6 +33,7 @@
 #include <vector>
 
 class NTSCDecoder;
+class RefineSearch;
 class WorkerPool;
 
 class CGAMatcher {
@@ -40,7 +42,13 @@ public:
     // plain form is the reference the fast one is tested against.
     enum class SearchForm { plain, fast };
 
+    // Which search settles the rows. greedy is the one the results are defined by; the others
+    // are options that come closer to the picture at a higher cost (lookahead_search.h,
+    // refine_search.h).
+    enum class Search { greedy, lookahead, refine };
+
     CGAMatcher();
+    ~CGAMatcher();
 
     // Keeps the picture (already normalised by the driver) and sizes the
     // working planes for it.
@@ -143,6 +151,13 @@ public:
     // lanes could not hold the errors exactly.
     long searchFallbacks() const { return fastSearch.fallbacks(); }
 
+    Search search = Search::greedy;
+    int lookaheadPositions = 2; // positions the lookahead search scores together
+    int refinePasses = 4;       // most sweeps of the refine search
+    RefineObjective refineObjective = RefineObjective::perceptual;
+    // The refine search under way or done, or null.
+    const RefineSearch* refinement() const { return refineSearch.get(); }
+
     static int samplesFor(int option) { return option == 80 ? 16 : option == 81 ? 8 : 4; }
     static int candidatesFor(int option) { return option >= 80 ? 65536 : 16; }
     static int positionStepFor(int option) { return option == 81 ? 8 : 16; }
@@ -197,4 +212,11 @@ private:
     CandidateSearch fastSearch;
     std::vector<std::unique_ptr<OptionTrial>> optionTrials; // from firstOption on
     int trialsRow = -1; // the row group optionTrials hold; -1: none
+
+    // The better searches work on the matcher's planes and candidates directly.
+    friend class RefineSearch;
+    friend class LookaheadSearch;
+    std::unique_ptr<RefineSearch> refineSearch;
+    // The greedy row error of every option tried, per row group, for the refine search.
+    std::vector<std::uint64_t> optionErrors;
 };

@@ -8,6 +8,7 @@
 #include "support/handle_system.h"
 
 #include <cstdint>
+#include <mutex>
 
 int foldHash(const String& text) {
     std::uint32_t h = 0;
@@ -136,10 +137,17 @@ template class FileSystemObjectTemplate<void>;
 namespace {
 
 // The singletons live until exit. Function-local statics are made before their first use, so
-// no other static object can find them unmade.
+// no other static object can find them unmade; the lock makes the first use safe when several
+// conversions run at once (torvane-batch --jobs).
+std::mutex& singletonLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 Reference<RootDirectory::Implementation>& rootSingleton(char separator) {
     static Reference<RootDirectory::Implementation> windowsRoot;
     static Reference<RootDirectory::Implementation> posixRoot;
+    std::lock_guard<std::mutex> hold(singletonLock());
     Reference<RootDirectory::Implementation>& slot = separator == '/' ? posixRoot : windowsRoot;
     if (!slot.valid())
         slot = new RootDirectory::Implementation(separator);
@@ -148,6 +156,7 @@ Reference<RootDirectory::Implementation>& rootSingleton(char separator) {
 
 Reference<DriveRootDirectory::Implementation>& driveRootSingleton(int drive) {
     static Reference<DriveRootDirectory::Implementation> drives[26];
+    std::lock_guard<std::mutex> hold(singletonLock());
     Reference<DriveRootDirectory::Implementation>& slot = drives[drive];
     if (!slot.valid())
         slot = new DriveRootDirectory::Implementation(drive);

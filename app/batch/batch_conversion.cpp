@@ -8,6 +8,7 @@
 #include "model/composite_table.h"
 #include "model/match_observer.h"
 #include "model/ntsc_decoder.h"
+#include "model/refine_search.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
 #include "support/file_system_object.h"
@@ -16,10 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -36,7 +39,21 @@ public:
         ++steps;
         showProgress();
     }
-    void showProgress() { progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed()); }
+    void showProgress() {
+        const RefineSearch* refine = matcher.refinement();
+        if (refine == nullptr || refine->groupCount() == 0) {
+            progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed());
+            return;
+        }
+        // The greedy match and then each refine pass over the row groups, as one bar.
+        int groups = refine->groupCount();
+        int pass = std::min(refine->pass(), refine->passes());
+        int done = matcher.isActive() ? groups * pass + refine->groupsDone()
+                                      : groups * (refine->passes() + 1);
+        progress.show(done, groups * (refine->passes() + 1), elapsed(),
+                      "refine pass " + std::to_string(pass) + "/" +
+                          std::to_string(refine->passes()));
+    }
     double elapsed() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -78,6 +95,10 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     matcher->characterHeight = options.characterHeight;
     matcher->horizontalDiffusion = options.horizontalDiffusion;
     matcher->verticalDiffusion = options.verticalDiffusion;
+    matcher->search = static_cast<CGAMatcher::Search>(options.search);
+    matcher->lookaheadPositions = options.lookahead;
+    matcher->refinePasses = options.passes;
+    matcher->refineObjective = static_cast<RefineObjective>(options.objective);
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
     if (options.match != BatchOptions::Match::automatic) {
         matcher->decided = true;
@@ -103,8 +124,12 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     result.matched = matcher->matchOn;
     if (matcher->isActive())
         observer.showProgress();
+    double matchStart = observer.elapsed();
     while (matcher->step()) {
     }
+    result.matchSeconds = observer.elapsed() - matchStart;
+    if (matcher->refinement() != nullptr)
+        result.refinePasses = matcher->refinement()->passesRun();
     if (result.matched)
         observer.showProgress();
     progress.finish();
@@ -144,6 +169,30 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     return result;
 }
 
+namespace {
+
+// One line per picture (JSON Lines); a file name that is not valid UTF-8 keeps its place with
+// U+FFFD for the bytes that are not.
+std::string jsonLine(const nlohmann::ordered_json& json) {
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
+std::string batchSkippedJSON(const String& input) {
+    nlohmann::ordered_json json;
+    json["input"] = input.toStdString();
+    json["skipped"] = true;
+    return jsonLine(json);
+}
+
+std::string batchFailedJSON(const String& input, const std::string& message) {
+    nlohmann::ordered_json json;
+    json["input"] = input.toStdString();
+    json["error"] = message;
+    return jsonLine(json);
+}
+
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result) {
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
     // In the order a reader sees them; JSON has no NaN or infinity, so those become null.
@@ -179,10 +228,20 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     json["brightness"] = number(result.brightness);
     json["meanCIEDE2000"] = number(result.quality.meanCIEDE2000);
     json["psnr"] = number(result.quality.psnr);
+    // The default search adds nothing, so the greedy results read as they always have.
+    static const char* const searches[] = {"greedy", "lookahead", "refine"};
+    if (options.search != 0) {
+        json["search"] = searches[options.search];
+        if (options.search == 1)
+            json["lookahead"] = options.lookahead;
+        if (options.search == 2) {
+            json["objective"] = options.objective == 0 ? "signal" : "perceptual";
+            json["refinePasses"] = result.refinePasses;
+        }
+        json["matchSeconds"] = number(result.matchSeconds);
+    }
     json["outputs"] = nlohmann::ordered_json::array();
     for (const String& name : result.outputs)
         json["outputs"].push_back(name.toStdString());
-    // One line per picture (JSON Lines); a file name that is not valid UTF-8 keeps its place
-    // with U+FFFD for the bytes that are not.
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return jsonLine(json);
 }

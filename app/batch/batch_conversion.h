@@ -27,6 +27,8 @@ struct BatchResult {
     double contrast = 1;
     double brightness = 0;
     QualityFigure quality;
+    int refinePasses = 0;        // sweeps the refine search ran to their end
+    double matchSeconds = 0;     // the match, from its start to its last step
     std::vector<String> outputs; // the files written, in order
     // --dos: how to show the DOS outputs, or why the card cannot show the picture (then the
     // five standard files are written and the run fails).
@@ -38,5 +40,8 @@ struct BatchResult {
 // the rows settled after every step. Every failure leaves as an Exception (or std::bad_alloc).
 BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progress);
 
-// The result as the JSON object of --json.
+// The result as the JSON object of --json, one line.
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result);
+// The line of --json for a picture left out by --skip-existing, and for one that failed.
+std::string batchSkippedJSON(const String& input);
+std::string batchFailedJSON(const String& input, const std::string& message);

@@ -96,6 +96,18 @@ BatchOptions::Match parseMatch(const std::string& option, const std::string& tex
     badValue(option, text, "one of on, off or auto");
 }
 
+// "K/N": every N-th picture from the K-th on (0 <= K < N), the form of a job array's task.
+void parseShard(const std::string& option, const std::string& text, BatchOptions& options) {
+    size_t slash = text.find('/');
+    int index = 0;
+    int count = 0;
+    if (slash == std::string::npos || !parseInteger(text.substr(0, slash), index) ||
+        !parseInteger(text.substr(slash + 1), count) || count < 1 || index < 0 || index >= count)
+        badValue(option, text, "K/N with 0 <= K < N");
+    options.shardIndex = index;
+    options.shardCount = count;
+}
+
 // A fraction 0 to 2 in the fixed point of the diffusion settings (256 = 1.0), truncated.
 int parseDiffusion(const std::string& option, const std::string& text) {
     return static_cast<int>(numberIn(option, text, 0, 2) * 256);
@@ -203,6 +215,16 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
             throw UsageError(String(name + " needs a non-empty base name"));
         options.output = String(text);
     });
+    table.value("--output-dir", [&](const std::string& name, const std::string& text) {
+        if (text.empty())
+            throw UsageError(String(name + " needs a non-empty folder name"));
+        options.outputDirectory = String(text);
+    });
+    table.value("--jobs", [&](auto& name, auto& text) {
+        options.jobs = integerIn(name, text, 1, 1024, "a number of pictures 1 to 1024");
+    });
+    table.flag("--skip-existing", options.skipExisting);
+    table.value("--shard", [&](auto& name, auto& text) { parseShard(name, text, options); });
     table.value("--rom", [&](const std::string& name, const std::string& text) {
         if (text.empty())
             throw UsageError(String(name + " needs a non-empty file name"));
@@ -232,6 +254,22 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
                 [&](auto& name, auto& text) { options.contrast = numberIn(name, text, 0, 4); });
     table.value("--brightness",
                 [&](auto& name, auto& text) { options.brightness = numberIn(name, text, -2, 2); });
+    table.value("--search", [&](auto& name, auto& text) {
+        options.search = indexIn(text, {"greedy", "lookahead", "refine"});
+        if (options.search < 0)
+            badValue(name, text, "one of greedy, lookahead or refine");
+    });
+    table.value("--lookahead", [&](auto& name, auto& text) {
+        options.lookahead = integerIn(name, text, 1, 4, "a number of positions 1 to 4");
+    });
+    table.value("--passes", [&](auto& name, auto& text) {
+        options.passes = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
+    });
+    table.value("--objective", [&](auto& name, auto& text) {
+        options.objective = indexIn(text, {"signal", "perceptual"});
+        if (options.objective < 0)
+            badValue(name, text, "one of signal or perceptual");
+    });
     table.flag("--new-cga", options.newCGA);
     table.flag("--fix-primaries", options.fixPrimaries);
     table.flag("--auto-brightness", options.autoBrightness);
@@ -269,13 +307,18 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
         else
             inputs.push_back(word);
     }
-    if (inputs.size() > 1)
-        throw UsageError(String("unexpected argument \"" + inputs[1] + "\": give one input file"));
     if (options.fixBlackWhite && options.noClipping)
         throw UsageError(String("--fix-black-white and --no-clipping exclude each other"));
+    if (!options.output.empty() && !options.outputDirectory.empty())
+        throw UsageError(String("--output and --output-dir exclude each other"));
+    if (!options.output.empty() && inputs.size() > 1)
+        throw UsageError(String("--output names the outputs of one picture: give --output-dir "
+                                "for several inputs"));
     if (inputs.empty())
         throw UsageError(String("no input file given"));
-    options.input = String(inputs.front());
+    for (const std::string& input : inputs)
+        options.inputs.push_back(String(input));
+    options.input = options.inputs.front();
     return options;
 }
 
@@ -285,16 +328,24 @@ String batchVersion() {
 
 String batchUsage(const String& programName) {
     return "Usage: " + programName +
-           String(" [options] INPUT.png\n"
-                  "Converts a picture to IBM CGA video memory data whose composite signal, on an\n"
-                  "NTSC television, looks like the picture. Writes BASE_out.png (the decoded\n"
-                  "picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat (video\n"
-                  "memory), BASE_out.rgbi (the colour of every sample) and, when the match chose\n"
-                  "between CGA settings per row, BASE_out.palettes.\n"
+           String(" [options] INPUT...\n"
+                  "Converts pictures to IBM CGA video memory data whose composite signal, on an\n"
+                  "NTSC television, looks like the picture. An INPUT may be a folder: its\n"
+                  "pictures are taken in name order. For each picture writes BASE_out.png (the\n"
+                  "decoded picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat\n"
+                  "(video memory), BASE_out.rgbi (the colour of every sample) and, when the match\n"
+                  "chose between CGA settings per row, BASE_out.palettes.\n"
                   "\n"
                   "Options (defaults in brackets):\n"
-                  "  -o, --output BASE         base of the output names [the input name without\n"
-                  "                            its extension]\n"
+                  "  -o, --output BASE         base of the output names of one picture [the\n"
+                  "                            input name without its extension]\n"
+                  "  --output-dir DIR          write the outputs into DIR (made if missing),\n"
+                  "                            named after each input [beside each input]\n"
+                  "  --jobs N                  convert N pictures at once, sharing the\n"
+                  "                            processors [1]\n"
+                  "  --skip-existing           leave out pictures whose outputs are all there\n"
+                  "  --shard K/N               take every N-th picture from the K-th on\n"
+                  "                            (K from 0), for a task of a cluster job array\n"
                   "  --rom FILE                character ROM image, read in the text modes and\n"
                   "                            in auto mode [5788005.u33]\n"
                   "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
@@ -306,6 +357,13 @@ String batchUsage(const String& programName) {
                   "                            [auto]\n"
                   "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
                   "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+                  "  --search S                greedy, lookahead or refine: how the match\n"
+                  "                            chooses [greedy]\n"
+                  "  --lookahead K             positions the lookahead search scores together,\n"
+                  "                            1 to 4 [2]\n"
+                  "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
+                  "  --objective O             what the refine search minimises: signal or\n"
+                  "                            perceptual [perceptual]\n"
                   "  --new-cga                 the later card\n"
                   "  --fix-primaries           correct the primaries\n"
                   "  --hue DEG                 -180 to 180 [0]\n"
@@ -320,12 +378,14 @@ String batchUsage(const String& programName) {
                   "  --dos                     also write BASE_out.com, a DOS program that shows\n"
                   "                            the picture on a CGA card, and BASE_out.bsv, its\n"
                   "                            BSAVE image, where BASIC can show it\n"
-                  "  --threads N               threads for the search, 1 to 1024 [one per\n"
-                  "                            processor this process may use]\n"
-                  "  --json                    print the results as one JSON object\n"
+                  "  --threads N               threads for one picture's search, 1 to 1024\n"
+                  "                            [one per processor this process may use, shared\n"
+                  "                            out among the --jobs]\n"
+                  "  --json                    print the results as JSON, one line per picture\n"
                   "  -q, --quiet               no progress bar, no list of outputs\n"
                   "  -h, --help                this text\n"
                   "  --version                 the program's version\n"
                   "\n"
-                  "Exit status: 0 success, 1 the conversion failed, 2 usage error.\n");
+                  "Exit status: 0 success, 1 a conversion failed (the others are still done),\n"
+                  "2 usage error.\n");
 }

@@ -12,8 +12,14 @@ struct BatchOptions {
     enum class Match { automatic, on, off };
 
     Action action = Action::convert;
-    String input;                       // the PNG file
-    String output;                      // base of the output names; empty: from the input name
+    std::vector<String> inputs; // pictures and folders of pictures, as given
+    String input;               // the picture one conversion converts (the run sets it for each)
+    String output;              // base of the output names; empty: from the input name
+    String outputDirectory;     // where the outputs go; empty: beside each input
+    int jobs = 1;               // pictures converted at once
+    bool skipExisting = false;  // leave out a picture whose outputs are all there
+    int shardIndex = 0;         // take every shardCount-th picture, from the shardIndex-th on
+    int shardCount = 1;
     String rom = String("5788005.u33"); // the character ROM image (text modes only)
     int mode = 2;                       // 0 text40, 1 text80, 2 1bpp, 3 2bpp, 4 auto
     int palette = 3;                    // 0 "2/4/6" .. 3 "11/13/15"
@@ -33,9 +39,16 @@ struct BatchOptions {
     bool fixBlackWhite = false; // contrast: black to white spans the full range
     bool noClipping = false;    // contrast: the largest at which no colour clips
     bool dos = false;           // also the DOS viewer and the BSAVE image
+    // The search and its settings (CGAMatcher::Search, lookaheadPositions, refinePasses).
+    int search = 0; // 0 greedy, 1 lookahead, 2 refine
+    int lookahead = 2;
+    int passes = 4;
+    int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
-    int threads = 0; // threads for the search and the quality figure; 0: one per usable processor
+    // Threads for one picture's search and quality figure; 0: one per usable processor, and when
+    // several pictures are converted at once (jobs), an equal share of them for each.
+    int threads = 0;
 };
 
 // A command line that cannot be run; the message names the option at fault.

@@ -126,6 +126,29 @@ TEST(BatchOptions, NumbersAndFlags) {
     EXPECT_EQ(parse("-o [x] p").output.toStdString(), "[x]");
 }
 
+TEST(BatchOptions, ManyPictures) {
+    BatchOptions options = parse("a.png --jobs 4 dir --output-dir out --skip-existing --shard 2/3 "
+                                 "-- -b.png");
+    ASSERT_EQ(options.inputs.size(), 3u);
+    EXPECT_EQ(options.inputs[0].toStdString(), "a.png");
+    EXPECT_EQ(options.inputs[1].toStdString(), "dir");
+    EXPECT_EQ(options.inputs[2].toStdString(), "-b.png");
+    EXPECT_EQ(options.input.toStdString(), "a.png");
+    EXPECT_EQ(options.jobs, 4);
+    EXPECT_EQ(options.outputDirectory.toStdString(), "out");
+    EXPECT_TRUE(options.skipExisting);
+    EXPECT_EQ(options.shardIndex, 2);
+    EXPECT_EQ(options.shardCount, 3);
+
+    BatchOptions defaults = parse("p");
+    EXPECT_EQ(defaults.jobs, 1);
+    EXPECT_EQ(defaults.shardIndex, 0);
+    EXPECT_EQ(defaults.shardCount, 1);
+    EXPECT_FALSE(defaults.skipExisting);
+    EXPECT_TRUE(defaults.outputDirectory.empty());
+    EXPECT_EQ(parse("--shard 0/1 p").shardCount, 1);
+}
+
 TEST(BatchOptions, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(parse("-h").action, BatchOptions::Action::help);
     EXPECT_EQ(parse("--help --mode bogus").action, BatchOptions::Action::help);
@@ -173,7 +196,19 @@ TEST(BatchOptions, UsageErrorsNameTheOption) {
         {"--threads two p", "--threads"},
         {"-x p", "-x"},
         {"--fix-black-white --no-clipping p", "--no-clipping"},
-        {"a.png b.png", "b.png"},
+        {"--output-dir= p", "--output-dir"},
+        {"--jobs 0 p", "--jobs"},
+        {"--jobs 1025 p", "--jobs"},
+        {"--jobs two p", "--jobs"},
+        {"--shard 2/2 p", "--shard"},
+        {"--shard -1/2 p", "--shard"},
+        {"--shard 0/0 p", "--shard"},
+        {"--shard 1 p", "--shard"},
+        {"--shard 1/2/3 p", "--shard"},
+        {"--shard /2 p", "--shard"},
+        {"--skip-existing=yes p", "--skip-existing"},
+        {"-o x a.png b.png", "--output-dir"},
+        {"-o x --output-dir d p", "exclude"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -186,8 +221,12 @@ TEST(BatchOptions, UsageErrorsNameTheOption) {
 
 TEST(BatchOptions, UsageListsEveryOption) {
     std::string usage = batchUsage(String("torvane-batch")).toStdString();
-    EXPECT_EQ(usage.rfind("Usage: torvane-batch [options] INPUT.png\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("Usage: torvane-batch [options] INPUT...\n", 0), 0u);
     for (const char* option : {"--output",
+                               "--output-dir",
+                               "--jobs",
+                               "--skip-existing",
+                               "--shard",
                                "--rom",
                                "--mode",
                                "--palette",
@@ -218,3 +257,25 @@ TEST(BatchOptions, UsageListsEveryOption) {
 }
 
 } // namespace
+
+TEST(BatchOptions, SearchSettings) {
+    BatchOptions defaults = parse("p");
+    EXPECT_EQ(defaults.search, 0);
+    EXPECT_EQ(defaults.lookahead, 2);
+    EXPECT_EQ(defaults.passes, 4);
+    EXPECT_EQ(defaults.objective, 1);
+    BatchOptions options = parse("--search refine --passes 7 --objective signal p");
+    EXPECT_EQ(options.search, 2);
+    EXPECT_EQ(options.passes, 7);
+    EXPECT_EQ(options.objective, 0);
+    options = parse("--search=lookahead --lookahead 3 p");
+    EXPECT_EQ(options.search, 1);
+    EXPECT_EQ(options.lookahead, 3);
+    for (const char* line : {"--search best p", "--lookahead 0 p", "--lookahead 5 p",
+                             "--passes 0 p", "--passes 101 p", "--objective lab p"}) {
+        SCOPED_TRACE(line);
+        std::string message = usageError(line);
+        std::string option = std::string(line).substr(0, std::string(line).find(' '));
+        EXPECT_NE(message.find(option), std::string::npos) << message;
+    }
+}

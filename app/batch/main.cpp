@@ -1,8 +1,11 @@
 // torvane-batch: the conversion of the interactive program, run to completion from the command
-// line. Exit status 0 on success, 1 when the conversion fails (the reason on standard error),
-// 2 for a command line that cannot be run.
+// line, for any number of pictures. Exit status 0 on success, 1 when a conversion fails (the
+// reason on standard error; the other pictures are still converted), 2 for a command line that
+// cannot be run.
 #include "app/batch/batch_conversion.h"
 #include "app/batch/batch_options.h"
+#include "app/batch/batch_picture.h"
+#include "app/batch/batch_run.h"
 #include "app/batch/command_line.h"
 #include "app/batch/progress_bar.h"
 #include "app/batch/standard_error_terminal.h"
@@ -42,6 +45,47 @@ int flushStandardOutput(int status) {
     return status;
 }
 
+// Prints what each picture ended in: the files written or the JSON line on standard output, a
+// failure on standard error. Of several pictures, a failure names the picture.
+class Report : public BatchReport {
+public:
+    Report(const BatchOptions& options, bool several) : options(options), several(several) {}
+
+    void converted(const BatchPicture& picture, const BatchOptions& own,
+                   const BatchResult& result) override {
+        if (options.json)
+            std::fputs(batchResultJSON(own, result).c_str(), stdout);
+        else if (!options.quiet) {
+            for (const String& name : result.outputs)
+                std::printf("Wrote %s\n", name.toStdString().c_str());
+            for (const std::string& note : result.dosNotes)
+                std::printf("%s\n", note.c_str());
+        }
+        std::fflush(stdout);
+        // The picture's outputs are there, but not the DOS program asked for: a failure too.
+        if (!result.dosRefusal.empty())
+            failed(picture, result.dosRefusal.toStdString());
+    }
+    void skipped(const BatchPicture& picture) override {
+        if (options.json)
+            std::fputs(batchSkippedJSON(picture.input).c_str(), stdout);
+        else if (!options.quiet)
+            std::printf("Skipped %s: its outputs are there\n", picture.input.toStdString().c_str());
+        std::fflush(stdout);
+    }
+    void failed(const BatchPicture& picture, const std::string& message) override {
+        if (options.json) {
+            std::fputs(batchFailedJSON(picture.input, message).c_str(), stdout);
+            std::fflush(stdout);
+        }
+        fail(several ? picture.input.toStdString() + ": " + message : message);
+    }
+
+private:
+    const BatchOptions& options;
+    bool several;
+};
+
 int run(int argc, char** argv) {
     std::vector<String> arguments;
     try {
@@ -70,30 +114,29 @@ int run(int argc, char** argv) {
         return flushStandardOutput(success);
     }
 
-    ProgressBar progress(stderr, !options.quiet && standardErrorIsTerminal());
+    std::vector<BatchPicture> pictures;
     try {
-        BatchResult result = runBatchConversion(options, progress);
-        if (options.json)
-            std::fputs(batchResultJSON(options, result).c_str(), stdout);
-        else if (!options.quiet) {
-            for (const String& name : result.outputs)
-                std::printf("Wrote %s\n", name.toStdString().c_str());
-            for (const std::string& note : result.dosNotes)
-                std::printf("%s\n", note.c_str());
-        }
-        if (!result.dosRefusal.empty())
-            return flushStandardOutput(fail(result.dosRefusal.toStdString()));
+        pictures = listBatchPictures(options);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "torvane-batch: %s\nTry '%s --help' for the options.\n",
+                     error.message().toStdString().c_str(), programName.toStdString().c_str());
+        return usageFailed;
+    } catch (const Exception& error) {
+        return fail(error.message().toStdString());
+    }
+
+    bool several = options.inputs.size() > 1 || pictures.size() != 1 ||
+                   pictures.front().input.toStdString() != options.inputs.front().toStdString();
+    ProgressBar progress(stderr, !options.quiet && standardErrorIsTerminal(),
+                         pictures.size() == 1 ? "rows" : "pictures");
+    Report report(options, several);
+    try {
+        BatchSummary summary = runBatch(options, pictures, report, progress);
+        return flushStandardOutput(summary.failed > 0 ? conversionFailed : success);
     } catch (const Exception& error) {
         progress.finish();
         return fail(error.message().toStdString());
-    } catch (const std::bad_alloc&) {
-        progress.finish();
-        return fail(outOfMemoryException().message().toStdString());
-    } catch (const std::exception& error) {
-        progress.finish();
-        return fail(error.what());
     }
-    return flushStandardOutput(success);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "app/driver/quality_figure.h"
 
-#include "app/driver/colour_difference.h"
+#include "support/colour_difference.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/driver/colour_difference.h"
+#include "support/colour_difference.h"
 
 #include <array>
 #include <cmath>
@@ -34,9 +34,14 @@ double labCurve(double t) {
 
 LabColour labFromSRGB(int red, int green, int blue) {
     const std::array<double, 256>& linear = linearTable();
-    double r = linear[red & 255];
-    double g = linear[green & 255];
-    double b = linear[blue & 255];
+    return labFromLinear(linear[red & 255], linear[green & 255], linear[blue & 255]);
+}
+
+double linearFromSRGB(int code) {
+    return linearTable()[code & 255];
+}
+
+LabColour labFromLinear(double r, double g, double b) {
     // Linear sRGB to XYZ, and the D65 white that sRGB's white maps to.
     double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
     double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;

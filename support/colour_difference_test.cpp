@@ -1,4 +1,4 @@
-#include "app/driver/colour_difference.h"
+#include "support/colour_difference.h"
 
 #include <gtest/gtest.h>
 
