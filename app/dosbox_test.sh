@@ -50,6 +50,8 @@ trap cleanup EXIT
 fail() {
     echo "FAIL ($case_name): $*" >&2
     [ -f "$work/dosbox.log" ] && cp "$work/dosbox.log" "$artefacts/$case_name.dosbox.log"
+    [ -f "$work/xvfb.log" ] && cp "$work/xvfb.log" "$artefacts/$case_name.xvfb.log"
+    echo "DISPLAY=${DISPLAY:-}" >&2
     exit 1
 }
 
@@ -109,18 +111,31 @@ done
 [ -s "$display_file" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$display_file")"
 
-HOME="$work/home" SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" \
-    >"$work/dosbox.log" 2>&1 &
-dosbox_pid=$!
-
-window=
-for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --class dosbox 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$dosbox_pid" 2>/dev/null || fail "DOSBox ended before its window appeared"
+# The server answers before DOSBox is started; under load a client can still find it not
+# accepting yet, so DOSBox (X11 only: SDL would otherwise fall back to drawing in the terminal)
+# gets three attempts to open its window.
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
     sleep 0.1
 done
-[ -n "$window" ] || fail "no DOSBox window within 20 s"
+window=
+for attempt in 1 2 3; do
+    HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        dosbox -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1 &
+    dosbox_pid=$!
+    for _ in $(seq 200); do
+        window=$(xdotool search --onlyvisible --class dosbox 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] && break
+        kill -0 "$dosbox_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$window" ] && break
+    kill "$dosbox_pid" 2>/dev/null || true
+    wait "$dosbox_pid" 2>/dev/null || true
+    echo "-- DOSBox attempt $attempt showed no window: $(tail -n 1 "$work/dosbox.log")"
+    sleep 1
+done
+[ -n "$window" ] || fail "no DOSBox window in three attempts"
 # With no window manager, the keyboard goes to the window that has the focus.
 xdotool windowfocus --sync "$window" 2>/dev/null ||
     fail "DOSBox's window cannot take the keyboard focus"
@@ -137,8 +152,12 @@ screenshot() {
         after=$(ls "$work/captures" | wc -l)
         if [ "$after" -gt "$before" ]; then
             shot=$(ls -t "$work/captures"/*.png | head -n 1)
-            sleep 0.2 # DOSBox writes the file in one go; leave it time to close it
-            return 0
+            # Complete once the PNG's last chunk, IEND, has arrived.
+            for _ in $(seq 50); do
+                [ "$(tail -c 8 "$shot" | head -c 4)" = IEND ] && return 0
+                sleep 0.1
+            done
+            return 1
         fi
     done
     return 1

@@ -11,7 +11,7 @@
 //     shift is SHIFT and the mean at most MAX_MEAN.
 //   dos_screenshot_compare clean SHOT.png
 //     Text mode 3 with nothing but the prompt: 640x400 and black below the second text row.
-#include "app/driver/colour_difference.h"
+#include "support/colour_difference.h"
 #include "support/exception.h"
 #include "support/file_system_object.h"
 #include "support/png_file_format.h"
