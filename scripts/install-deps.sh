@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool imagemagick python3
     seabios
     nasm dosbox
+    clang libclang-rt-14-dev
 )
 
 missing=()
