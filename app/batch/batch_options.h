@@ -1,6 +1,7 @@
 // The command line of torvane-batch: every setting of the main window as an option.
 #pragma once
 
+#include "picture/picture_fit.h"
 #include "settings/settings.h"
 #include "support/string.h"
 
@@ -29,6 +30,8 @@ struct BatchOptions {
     int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
+    FitMode fit = FitMode::automatic; // how a picture is brought to the frame
+    FrameSize size;                   // the frame, 640 x 200
     // Threads for one picture's search and quality figure; 0: one per usable processor, and when
     // several pictures are converted at once (jobs), an equal share of them for each.
     int threads = 0;
