@@ -1,6 +1,8 @@
 // The command line of torvane-batch: every setting of the main window as an option.
 #pragma once
 
+#include "app/batch/usage_error.h"
+#include "picture/picture_fit.h"
 #include "settings/settings.h"
 #include "support/string.h"
 
@@ -29,22 +31,14 @@ struct BatchOptions {
     int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
+    FitMode fit = FitMode::automatic; // how a picture is brought to the frame
+    FrameSize size;                   // the frame, 640 x 200
     // Threads for one picture's search and quality figure; 0: one per usable processor, and when
     // several pictures are converted at once (jobs), an equal share of them for each.
     int threads = 0;
     // The reference forms of the search and of the quality figure, on one thread: the same
     // outputs, slowly (for benchmarks; not on the command line).
     bool plainForms = false;
-};
-
-// A command line that cannot be run; the message names the option at fault.
-class UsageError {
-public:
-    explicit UsageError(const String& message) : text(message) {}
-    const String& message() const { return text; }
-
-private:
-    String text;
 };
 
 // The arguments after the program's name. -h/--help and --version end the parse at once, so
