@@ -109,6 +109,14 @@ protected:
         return files;
     }
 
+    // The names and sizes of a listing, for failure messages.
+    static std::string names(const std::map<std::string, std::string>& files) {
+        std::string text;
+        for (const auto& [name, contents] : files)
+            text += " " + name + " (" + std::to_string(contents.size()) + " bytes)";
+        return text;
+    }
+
     // The outputs of an earlier run under base, recognisable and of the usual sizes' order.
     static void plantEarlierOutputs(const fs::path& dir, const std::string& base) {
         for (const char* suffix :
@@ -251,7 +259,7 @@ TEST_F(BatchFaults, EveryFailureKeepsTheEarlierOutputs) {
         expectFailure(r, c.status, expand(c.message, dir));
         // Nothing lost, nothing new: not one byte of the earlier outputs changed, and no
         // temporary file is left.
-        EXPECT_EQ(listing(dir), before);
+        EXPECT_TRUE(listing(dir) == before) << names(listing(dir));
         fs::remove_all(dir);
     }
 }
@@ -267,7 +275,7 @@ TEST_F(BatchFaults, AFullDiskOrReadOnlyFolderKeepsTheEarlierOutputs) {
     Outcome full = runIn(folder, "--match on -o small/pic pic.png");
     expectFailure(full, 1, " : No space left on device");
     EXPECT_NE(full.error.find((mountPoint / "pic_out.").string()), std::string::npos) << full.error;
-    EXPECT_EQ(listing(mountPoint), before);
+    EXPECT_TRUE(listing(mountPoint) == before) << names(listing(mountPoint));
 
     fs::remove(mountPoint / "filler");
     before = listing(mountPoint);
@@ -276,7 +284,7 @@ TEST_F(BatchFaults, AFullDiskOrReadOnlyFolderKeepsTheEarlierOutputs) {
     expectFailure(readOnly, 1,
                   "Opening file " + (mountPoint / "pic_out.png").string() +
                       " : Read-only file system");
-    EXPECT_EQ(listing(mountPoint), before);
+    EXPECT_TRUE(listing(mountPoint) == before) << names(listing(mountPoint));
 
     // With room again the same run replaces the set whole.
     ASSERT_EQ(mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT, "size=64k"), 0);
@@ -342,23 +350,31 @@ TEST_F(BatchFaults, ASignalAtAnyMomentLeavesTheOldSetOrTheNewOne) {
         const char* signal = step % 2 ? "TERM" : "INT";
         std::string delay = std::to_string(step * 0.1);
         SCOPED_TRACE(std::string(signal) + " after " + delay + " s");
-        Outcome r = runIn(folder, "-q --match off noise.png",
+        Outcome r = runIn(folder, "-q --fit off --match off noise.png",
                           std::string("timeout -s ") + signal + " " + delay + " ");
         std::map<std::string, std::string> now = listing(folder);
         now.erase("stderr.txt");
         now.erase("run.sh");
         if (r.status == 124) {
             ++interrupted;
-            EXPECT_EQ(now, earlier);
-            continue;
+        } else {
+            ASSERT_EQ(r.status, 0) << r.error;
         }
-        ASSERT_EQ(r.status, 0) << r.error;
-        // The new set, whole: no earlier file and no temporary beside it.
-        EXPECT_EQ(now.size(), earlier.size() - 1);
+        if (now == earlier)
+            continue;
+        // Otherwise the new set, whole (a signal during the renames lets them finish): no
+        // earlier file and no temporary beside it.
+        EXPECT_EQ(now.size(), earlier.size() - 1) << names(now);
         EXPECT_EQ(now.count("noise_out.palettes"), 0u);
         EXPECT_EQ(now["noise_out.rgbi"].size(), 4000u * 250);
         EXPECT_EQ(now["noise_out.png.ntsc"].size(), 4013u * 250);
-        break;
+        EXPECT_EQ(now["noise_out.png"].rfind("\x89PNG", 0), 0u);
+        if (r.status == 0)
+            break;
+        // Start the next step from the earlier outputs again.
+        for (const char* suffix : {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi"})
+            fs::remove(folder / (std::string("noise") + suffix));
+        plantEarlierOutputs(folder, "noise");
     }
     EXPECT_GT(interrupted, 0) << "no run was interrupted: the steps are too long for this machine";
 }
