@@ -284,20 +284,22 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     table.value("--fit", [&](auto& name, auto& text) { options.fit = parseFit(name, text); });
     table.value("--size", [&](auto& name, auto& text) { options.size = parseSize(name, text); });
     table.value("--search", [&](auto& name, auto& text) {
-        options.search = indexIn(text, {"greedy", "lookahead", "refine"});
-        if (options.search < 0)
+        int search = indexIn(text, {"greedy", "lookahead", "refine"});
+        if (search < 0)
             badValue(name, text, "one of greedy, lookahead or refine");
+        matcher.search = static_cast<MatcherSettings::Search>(search);
     });
     table.value("--lookahead", [&](auto& name, auto& text) {
-        options.lookahead = integerIn(name, text, 1, 4, "a number of positions 1 to 4");
+        matcher.lookaheadPositions = integerIn(name, text, 1, 4, "a number of positions 1 to 4");
     });
     table.value("--passes", [&](auto& name, auto& text) {
-        options.passes = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
+        matcher.refinePasses = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
     });
     table.value("--objective", [&](auto& name, auto& text) {
-        options.objective = indexIn(text, {"signal", "perceptual"});
-        if (options.objective < 0)
+        int objective = indexIn(text, {"signal", "perceptual"});
+        if (objective < 0)
             badValue(name, text, "one of signal or perceptual");
+        matcher.refineObjective = static_cast<MatcherSettings::Objective>(objective);
     });
     table.flag("--dos", options.dos);
     table.value("--threads", [&](auto& name, auto& text) {
@@ -351,71 +353,72 @@ String batchVersion() {
 
 String batchUsage(const String& programName) {
     return "Usage: " + programName +
-           String(" [options] INPUT...\n"
-                  "Converts pictures to IBM CGA video memory data whose composite signal, on an\n"
-                  "NTSC television, looks like the picture. An INPUT may be a folder: its\n"
-                  "pictures are taken in name order. For each picture writes BASE_out.png (the\n"
-                  "decoded picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat\n"
-                  "(video memory), BASE_out.rgbi (the colour of every sample) and, when the match\n"
-                  "chose between CGA settings per row, BASE_out.palettes.\n"
-                  "\n"
-                  "INPUT may also be a JPEG, BMP, GIF (its first frame) or WebP picture.\n"
-                  "\n"
-                  "Options (defaults in brackets):\n"
-                  "  -o, --output BASE         base of the output names of one picture [the\n"
-                  "                            input name without its extension]\n"
-                  "  --output-dir DIR          write the outputs into DIR (made if missing),\n"
-                  "                            named after each input [beside each input]\n"
-                  "  --jobs N                  convert N pictures at once, sharing the\n"
-                  "                            processors [1]\n"
-                  "  --skip-existing           leave out pictures whose outputs are all there\n"
-                  "  --shard K/N               take every N-th picture from the K-th on\n"
-                  "                            (K from 0), for a task of a cluster job array\n"
-                  "  --rom FILE                character ROM image, read in the text modes and\n"
-                  "                            in auto mode [5788005.u33]\n"
-                  "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
-                  "                            [1bpp]\n"
-                  "  --palette P               0 to 3, or 2/4/6, 10/12/14, 3/5/7, 11/13/15 [3]\n"
-                  "  --background C            0 to 15 or auto [15]\n"
-                  "  --char-height H           doubled or 1 to 8 [1]\n"
-                  "  --match on|off|auto       match, quantise only, or decide from the picture\n"
-                  "                            [auto]\n"
-                  "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
-                  "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
-                  "  --search S                greedy, lookahead or refine: how the match\n"
-                  "                            chooses [greedy]\n"
-                  "  --lookahead K             positions the lookahead search scores together,\n"
-                  "                            1 to 4 [2]\n"
-                  "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
-                  "  --objective O             what the refine search minimises: signal or\n"
-                  "                            perceptual [perceptual]\n"
-                  "  --new-cga                 the later card\n"
-                  "  --fix-primaries           correct the primaries\n"
-                  "  --hue DEG                 -180 to 180 [0]\n"
-                  "  --saturation X            0 to 4 [1]\n"
-                  "  --contrast X              0 to 4 [1]\n"
-                  "  --brightness X            -2 to 2 [0]\n"
-                  "  --auto-brightness         centre black and white on mid-grey\n"
-                  "  --auto-saturation         fit the most saturated colour to the range\n"
-                  "  --fix-black-white         contrast: black to white spans the full range\n"
-                  "  --no-clipping             contrast: the largest at which no colour clips\n"
-                  "                            (excludes --fix-black-white)\n"
-                  "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
-                  "                            is brought to the frame; auto leaves pictures the\n"
-                  "                            card can scan as they are and contains larger\n"
-                  "                            ones [auto]\n"
-                  "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
-                  "  --dos                     also write BASE_out.com, a DOS program that shows\n"
-                  "                            the picture on a CGA card, and BASE_out.bsv, its\n"
-                  "                            BSAVE image, where BASIC can show it\n"
-                  "  --threads N               threads for one picture's search, 1 to 1024\n"
-                  "                            [one per processor this process may use, shared\n"
-                  "                            out among the --jobs]\n"
-                  "  --json                    print the results as JSON, one line per picture\n"
-                  "  -q, --quiet               no progress bar, no list of outputs\n"
-                  "  -h, --help                this text\n"
-                  "  --version                 the program's version\n"
-                  "\n"
-                  "Exit status: 0 success, 1 a conversion failed (the others are still done),\n"
-                  "2 usage error.\n");
+           String(
+               " [options] INPUT...\n"
+               "Converts pictures to IBM CGA video memory data whose composite signal, on an\n"
+               "NTSC television, looks like the picture. An INPUT may be a folder: its\n"
+               "pictures are taken in name order. For each picture writes BASE_out.png (the\n"
+               "decoded picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat\n"
+               "(video memory), BASE_out.rgbi (the colour of every sample) and, when the match\n"
+               "chose between CGA settings per row, BASE_out.palettes.\n"
+               "\n"
+               "INPUT may also be a JPEG, BMP, GIF (its first frame) or WebP picture.\n"
+               "\n"
+               "Options (defaults in brackets):\n"
+               "  -o, --output BASE         base of the output names of one picture [the\n"
+               "                            input name without its extension]\n"
+               "  --output-dir DIR          write the outputs into DIR (made if missing),\n"
+               "                            named after each input [beside each input]\n"
+               "  --jobs N                  convert N pictures at once, sharing the\n"
+               "                            processors [1]\n"
+               "  --skip-existing           leave out pictures whose outputs are all there\n"
+               "  --shard K/N               take every N-th picture from the K-th on\n"
+               "                            (K from 0), for a task of a cluster job array\n"
+               "  --rom FILE                character ROM image, read in the text modes and\n"
+               "                            in auto mode [5788005.u33]\n"
+               "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
+               "                            [1bpp]\n"
+               "  --palette P               0 to 3, or 2/4/6, 10/12/14, 3/5/7, 11/13/15 [3]\n"
+               "  --background C            0 to 15 or auto [15]\n"
+               "  --char-height H           doubled or 1 to 8 [1]\n"
+               "  --match on|off|auto       match, quantise only, or decide from the picture\n"
+               "                            [auto]\n"
+               "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
+               "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+               "  --search S                greedy, lookahead or refine: how the match\n"
+               "                            chooses [greedy]\n"
+               "  --lookahead K             positions the lookahead search scores together,\n"
+               "                            1 to 4 [2]\n"
+               "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
+               "  --objective O             what the refine search minimises: signal or\n"
+               "                            perceptual [perceptual]\n"
+               "  --new-cga                 the later card\n"
+               "  --fix-primaries           correct the primaries\n"
+               "  --hue DEG                 -180 to 180 [0]\n"
+               "  --saturation X            0 to 4 [1]\n"
+               "  --contrast X              0 to 4 [1]\n"
+               "  --brightness X            -2 to 2 [0]\n"
+               "  --auto-brightness         centre black and white on mid-grey\n"
+               "  --auto-saturation         fit the most saturated colour to the range\n"
+               "  --fix-black-white         contrast: black to white spans the full range\n"
+               "  --no-clipping             contrast: the largest at which no colour clips\n"
+               "                            (excludes --fix-black-white)\n"
+               "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
+               "                            is brought to the frame; auto leaves pictures the\n"
+               "                            card can scan as they are and contains larger\n"
+               "                            ones [auto]\n"
+               "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
+               "  --dos                     also write BASE_out.com, a DOS program that shows\n"
+               "                            the picture on a CGA card, and BASE_out.bsv, its\n"
+               "                            BSAVE image, where BASIC can show it\n"
+               "  --threads N               threads for one picture's search, 1 to 1024\n"
+               "                            [one per processor this process may use, shared\n"
+               "                            out among the --jobs]\n"
+               "  --json                    print the results as JSON, one line per picture\n"
+               "  -q, --quiet               no progress bar, no list of outputs\n"
+               "  -h, --help                this text\n"
+               "  --version                 the program's version\n"
+               "\n"
+               "Exit status: 0 success, 1 a conversion failed (the others are still done),\n"
+               "2 usage error.\n");
 }
