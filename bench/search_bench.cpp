@@ -86,8 +86,8 @@ void convert(benchmark::State& state, Setting setting, Search search, const char
     chosen.background = setting.background;
     chosen.characterHeight = setting.characterHeight;
     chosen.match = MatcherSettings::Match::on;
+    chosen.search = search.search;
     matcher->setSettings(chosen);
-    matcher->search = search.search;
     matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
     startConversion(*matcher, table, decoder, observer, input, RomLoading::whenModeNeedsIt);
     Figures figures;

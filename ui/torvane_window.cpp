@@ -201,10 +201,8 @@ void TorvaneWindow::connectControls() {
     // the last row is settled, and the window shows every pass.
     searchCombo.setItems({String("Greedy"), String("Lookahead"), String("Refine")}, 0);
     searchCombo.onChange = [this](int index) {
-        matcher->search = static_cast<CGAMatcher::Search>(index);
-        matcher->initialise();
-        if (!matcher->matchOn())
-            refreshOutput();
+        restartMatch(
+            [&](MatcherSettings& s) { s.search = static_cast<MatcherSettings::Search>(index); });
     };
 
     // 0 to 2 in the matcher's fixed point, starting with the whole error passed on.

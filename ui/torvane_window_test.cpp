@@ -433,7 +433,7 @@ TEST_F(TorvaneWindowTest, SearchComboRestartsTheMatchWithThatSearch) {
     open(colourfulPicture(128, 8));
     EXPECT_EQ(window.searchCombo.selection(), 0);
     headlessSelect(window.searchCombo.hWnd(), 2);
-    EXPECT_EQ(matcher.search, CGAMatcher::Search::refine);
+    EXPECT_EQ(matcher.settings().search, MatcherSettings::Search::refine);
     EXPECT_TRUE(matcher.isActive());
     EXPECT_EQ(matcher.rowsSettled(), 0);
     int steps = 0;
