@@ -160,6 +160,13 @@ public:
         }
     }
     void printRatios() const {
+        for (const auto& [scenario, forms] : seconds) {
+            auto batch = forms.find("batch");
+            auto window = forms.find("window");
+            if (batch != forms.end() && window != forms.end() && batch->second > 0)
+                std::printf("\n%s: window time / batch time %.2fx\n", scenario.c_str(),
+                            window->second / batch->second);
+        }
         std::printf("\nplain time / fast time (fast1: the fast form on one thread):\n");
         std::printf("  %-40s %9s %9s\n", "", "fast1", "fast");
         for (const auto& [scenario, forms] : seconds) {
