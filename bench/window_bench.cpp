@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,8 @@ void windowMatch(benchmark::State& state) {
         return made;
     }();
     long turns = 0;
+    // The longest idle turn with its messages: how long input may have to wait.
+    std::chrono::steady_clock::duration longest{};
     for (auto _ : state) {
         CompositeTable table;
         NTSCDecoder decoder;
@@ -63,14 +66,17 @@ void windowMatch(benchmark::State& state) {
         headlessSelect(window->modeCombo.hWnd(), 3);
         headlessSelect(window->backgroundCombo.hWnd(), 16);
         // The program's loop: an idle turn, then every message waiting.
-        while (window->matchFor(std::chrono::milliseconds(6))) {
+        for (bool more = true; more; ++turns) {
+            auto start = std::chrono::steady_clock::now();
+            more = window->matchFor(std::chrono::milliseconds(6));
             dispatchWaiting();
-            ++turns;
+            longest = std::max(longest, std::chrono::steady_clock::now() - start);
         }
         dispatchWaiting();
         benchmark::DoNotOptimize(window->output.displayedBitmap().row(0));
     }
     state.counters["turns"] = static_cast<double>(turns) / static_cast<double>(state.iterations());
+    state.counters["longest_turn_ms"] = std::chrono::duration<double, std::milli>(longest).count();
 }
 
 void batchConversion(benchmark::State& state) {
