@@ -57,7 +57,7 @@ const Bitmap<Vector3<Byte>>& samplePicture() {
 }
 
 struct Scenario {
-    int mode;
+    MatcherSettings::Mode mode;
     int background;
     int characterHeight;
 };
@@ -75,20 +75,20 @@ void fullMatch(benchmark::State& state, Scenario scenario, Form form) {
     decoder.calculateBurst(burst);
     QuietObserver observer;
     auto matcher = std::make_unique<CGAMatcher>();
-    matcher->table = &table;
-    matcher->decoder = &decoder;
-    matcher->window = &observer;
+    matcher->setTelevision(&table, &decoder);
+    matcher->setObserver(&observer);
     matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
-    matcher->mode = scenario.mode;
-    matcher->background = scenario.background;
-    matcher->characterHeight = scenario.characterHeight;
+    MatcherSettings settings;
+    settings.mode = scenario.mode;
+    settings.background = scenario.background;
+    settings.characterHeight = scenario.characterHeight;
+    settings.match = MatcherSettings::Match::on;
+    matcher->setSettings(settings);
     matcher->searchForm =
         form == Form::plain ? CGAMatcher::SearchForm::plain : CGAMatcher::SearchForm::fast;
     std::optional<WorkerPool> pool;
     if (form == Form::fastOneThread || form == Form::fastEightThreads)
         matcher->pool = &pool.emplace(form == Form::fastOneThread ? 1 : 8);
-    matcher->decided = true;
-    matcher->matchOn = true;
     matcher->setInput(samplePicture());
     long steps = 0;
     for (auto _ : state) {
@@ -200,9 +200,9 @@ private:
 
 int main(int argc, char** argv) {
     registerWholeConversion("conversion_1bpp");
-    registerScenario("match_2bpp_auto_background", {3, 16, 1});
-    registerScenario("match_text40_height8", {0, 15, 8});
-    registerScenario("match_auto_mode_height1", {4, 15, 1});
+    registerScenario("match_2bpp_auto_background", {MatcherSettings::Mode::graphics2bpp, 16, 1});
+    registerScenario("match_text40_height8", {MatcherSettings::Mode::text40, 15, 8});
+    registerScenario("match_auto_mode_height1", {MatcherSettings::Mode::automatic, 15, 1});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

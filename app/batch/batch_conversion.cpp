@@ -11,6 +11,7 @@
 #include "model/refine_search.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
+#include "ntsc/television_settings.h"
 #include "support/file_system_object.h"
 #include "support/output_set.h"
 #include "support/worker_pool.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,16 +73,17 @@ private:
 
 BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progress) {
     CompositeTable table;
-    table.newCGA = options.newCGA;
     NTSCDecoder decoder;
-    decoder.fixPrimaries = options.fixPrimaries;
-    decoder.hue = options.hue;
-    decoder.saturation = options.saturation;
-    decoder.contrast = options.contrast;
-    decoder.brightness = options.brightness;
+    ColourStatistics statistics;
+    statistics.table = &table;
+    statistics.decoder = &decoder;
+    applyTelevisionSettings(options.settings.television, table, decoder, statistics);
     setUpTelevision(table, decoder);
 
-    Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
+    String note;
+    Bitmap<Vector3<Byte>> picture = loadPicture(options.input, options.fit, options.size, &note);
+    if (!note.empty() && !options.quiet)
+        std::fprintf(stderr, "torvane-batch: note: %s\n", note.toStdString().c_str());
 
     // The matcher carries its planes and tables: keep it off the stack.
     auto matcher = std::make_unique<CGAMatcher>();
@@ -91,30 +94,13 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     matcher->pool = ownPool ? &*ownPool : &WorkerPool::shared();
     if (options.plainForms)
         matcher->searchForm = CGAMatcher::SearchForm::plain;
-    matcher->mode = options.mode;
-    matcher->palette = options.palette;
-    matcher->background = options.background;
-    matcher->characterHeight = options.characterHeight;
-    matcher->horizontalDiffusion = options.horizontalDiffusion;
-    matcher->verticalDiffusion = options.verticalDiffusion;
     matcher->search = static_cast<CGAMatcher::Search>(options.search);
     matcher->lookaheadPositions = options.lookahead;
     matcher->refinePasses = options.passes;
     matcher->refineObjective = static_cast<RefineObjective>(options.objective);
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
-    if (options.match != BatchOptions::Match::automatic) {
-        matcher->decided = true;
-        matcher->matchOn = options.match == BatchOptions::Match::on;
-    }
+    matcher->setSettings(options.settings.matcher);
     matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));
-
-    ColourStatistics statistics;
-    statistics.table = &table;
-    statistics.decoder = &decoder;
-    statistics.autoBrightness = options.autoBrightness;
-    statistics.autoSaturation = options.autoSaturation;
-    statistics.autoContrastMono = options.fixBlackWhite;
-    statistics.autoContrastClip = options.noClipping;
 
     String base = options.output.empty() ? outputBaseName(options.input) : options.output;
     checkOutputNames(base, options.input, *matcher);
@@ -123,7 +109,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     BatchObserver observer(statistics, *matcher, progress);
     startConversion(*matcher, table, decoder, observer, picture, RomLoading::whenModeNeedsIt);
     BatchResult result;
-    result.matched = matcher->matchOn;
+    result.matched = matcher->matchOn();
     if (matcher->isActive())
         observer.showProgress();
     double matchStart = observer.elapsed();
@@ -139,7 +125,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     CompositeSignal signal;
     signal.table = &table;
     signal.decoder = &decoder;
-    signal.setColourPlane(matcher->colourPlane);
+    signal.setColourPlane(matcher->colourPlane());
     finalUpdate(signal, statistics);
 
     OutputSet outputs;
@@ -198,6 +184,8 @@ std::string batchFailedJSON(const String& input, const std::string& message) {
 
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result) {
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
+    const MatcherSettings& matcher = options.settings.matcher;
+    const TelevisionSettings& television = options.settings.television;
     // In the order a reader sees them; JSON has no NaN or infinity, so those become null.
     nlohmann::ordered_json json;
     auto number = [](double value) {
@@ -206,18 +194,18 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     json["input"] = options.input.toStdString();
     json["width"] = result.width;
     json["height"] = result.height;
-    json["mode"] = modes[options.mode];
-    json["palette"] = options.palette;
-    if (options.background == 16)
+    json["mode"] = modes[static_cast<int>(matcher.mode)];
+    json["palette"] = matcher.palette;
+    if (matcher.background == MatcherSettings::autoBackground)
         json["background"] = "auto";
     else
-        json["background"] = options.background;
-    if (options.characterHeight == 0)
+        json["background"] = matcher.background;
+    if (matcher.characterHeight == MatcherSettings::doubledHeight)
         json["characterHeight"] = "doubled";
     else
-        json["characterHeight"] = options.characterHeight;
-    json["newCGA"] = options.newCGA;
-    json["fixPrimaries"] = options.fixPrimaries;
+        json["characterHeight"] = matcher.characterHeight;
+    json["newCGA"] = television.newCGA;
+    json["fixPrimaries"] = television.fixPrimaries;
     json["matched"] = result.matched;
     json["steps"] = result.steps;
     json["rowsSettled"] = result.rowsSettled;

@@ -7,11 +7,11 @@
 #include "model/ntsc_decoder.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
+#include "picture/picture_reader.h"
 #include "support/encoding.h"
 #include "support/exception.h"
 #include "support/file_system_object.h"
 #include "support/output_set.h"
-#include "support/png_file_format.h"
 
 void setUpTelevision(CompositeTable& table, NTSCDecoder& decoder) {
     table.build();
@@ -21,8 +21,26 @@ void setUpTelevision(CompositeTable& table, NTSCDecoder& decoder) {
 }
 
 Bitmap<Vector3<Byte>> loadPicture(const String& fileName) {
-    Bitmap<Vector3<Byte>> picture = PNGFileFormat<Vector3<Byte>>().load(
-        userFileSystemObject(fileName, String("input picture")));
+    return loadPicture(fileName, FitMode::automatic, FrameSize(), nullptr);
+}
+
+Bitmap<Vector3<Byte>> loadPicture(const String& fileName, FitMode fit, FrameSize frame,
+                                  String* note) {
+    Bitmap<Vector3<Byte>> picture =
+        readPicture(userFileSystemObject(fileName, String("input picture")));
+    if (fit == FitMode::automatic) {
+        if (normalisedSizeScans(picture.width(), picture.height()))
+            return normalisePicture(picture);
+        if (note != nullptr)
+            *note = messageText(fileName) + " is " + Decimal(picture.width()) + " by " +
+                    Decimal(picture.height()) +
+                    " pixels, more than the card can scan: fitted into " + Decimal(frame.width) +
+                    " by " + Decimal(frame.height) +
+                    " keeping its shape (--fit contain; --fit off keeps the picture as it is)";
+        fit = FitMode::contain;
+    }
+    if (fit != FitMode::off)
+        picture = fitPicture(picture, fit, frame);
     return normalisePicture(picture);
 }
 
@@ -30,10 +48,15 @@ void checkPictureSize(const Bitmap<Vector3<Byte>>& picture, const CGAMatcher& ma
                       const String& name) {
     static const char* const modeNames[] = {"40-column text", "80-column text", "1bpp graphics",
                                             "2bpp graphics", "the \"Auto\" mode"};
-    int mode = matcher.mode >= 0 && matcher.mode <= 4 ? matcher.mode : 2;
-    bool graphics = mode == 2 || mode == 3;
-    int samples = mode == 1 || mode == 4 ? 8 : 16;
-    int lines = graphics ? 1 : matcher.characterHeight != 0 ? matcher.characterHeight : 2;
+    using Mode = MatcherSettings::Mode;
+    const MatcherSettings& settings = matcher.settings();
+    int mode = static_cast<int>(settings.mode);
+    bool graphics = !settings.usesRom();
+    int samples = settings.mode == Mode::text80 || settings.mode == Mode::automatic ? 8 : 16;
+    int lines = graphics ? 1
+                : settings.characterHeight != MatcherSettings::doubledHeight
+                    ? settings.characterHeight
+                    : 2;
     if (picture.width() >= samples && picture.height() >= lines)
         return;
     throw Exception(messageText(name) + " is too small for " + modeNames[mode] +
@@ -45,12 +68,11 @@ void checkPictureSize(const Bitmap<Vector3<Byte>>& picture, const CGAMatcher& ma
 void startConversion(CGAMatcher& matcher, CompositeTable& table, NTSCDecoder& decoder,
                      MatchObserver& observer, const Bitmap<Vector3<Byte>>& picture,
                      RomLoading romLoading) {
-    matcher.table = &table;
-    matcher.decoder = &decoder;
+    matcher.setTelevision(&table, &decoder);
     matcher.setInput(picture);
     if (romLoading == RomLoading::always || matcher.modeNeedsRom())
         matcher.loadRom();
-    matcher.window = &observer;
+    matcher.setObserver(&observer);
     matcher.initialise();
 }
 
