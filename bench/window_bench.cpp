@@ -60,7 +60,7 @@ void windowMatch(benchmark::State& state) {
         Bitmap<Vector3<Byte>> picture = loadPicture(samplePath());
         startConversion(*matcher, table, decoder, *window, picture, RomLoading::always);
         window->setModel(matcher.get(), &table, &decoder);
-        window->output.setColourPlane(matcher->colourPlane);
+        window->output.setColourPlane(matcher->colourPlane());
         window->setClass(windowClass);
         window->create();
         headlessSelect(window->modeCombo.hWnd(), 3);
@@ -87,8 +87,8 @@ void batchConversion(benchmark::State& state) {
     options.input = samplePath();
     options.output = String((folder / "bench").string());
     options.quiet = true;
-    options.mode = 3;
-    options.background = 16;
+    options.settings.matcher.mode = MatcherSettings::Mode::graphics2bpp;
+    options.settings.matcher.background = MatcherSettings::autoBackground;
     ProgressBar progress(stderr, false);
     for (auto _ : state)
         benchmark::DoNotOptimize(runBatchConversion(options, progress));
