@@ -1,22 +1,62 @@
 // Program: the conversion driver of the interactive program. run performs a whole conversion,
 // from loading the picture through the message loop, in which the window shows the match as it
 // proceeds, to writing the five outputs from the state reached when the loop ends; idle advances
-// the match by one step.
+// the match by one step. Around that sit the window's commands: another picture, saving now or
+// under another name, the batch command line, the character ROM, matching again.
 #pragma once
 
+#include "app/batch/batch_options.h"
+#include "app/driver/workbench_status.h"
 #include "app/window_program.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
 #include "ui/torvane_window.h"
+#include "ui/workbench_commands.h"
 
-class Program : public WindowProgram<TorvaneWindow> {
+#include <chrono>
+
+class Program : public WindowProgram<TorvaneWindow>, public WorkbenchCommands {
 public:
     void run() override;
     // One step of the match; true while the match has work left.
     bool idle() override;
 
+    // WorkbenchCommands.
+    void command(unsigned int id) override;
+    void filesDropped(const std::vector<String>& names) override;
+    bool romAvailable() override;
+    void tick() override;
+    void matchRestarted() override;
+
+    // The torvane-batch options that give the outputs the window would save now.
+    BatchOptions batchOptions() const;
+
 private:
+    // The television settings a match was made for.
+    struct Television {
+        double hue = 0, saturation = 0, contrast = 0, brightness = 0;
+        bool newCGA = false, fixPrimaries = false;
+        bool operator==(const Television& other) const = default;
+    };
+    Television television() const;
+
+    // Reads another picture and starts on it; a picture that cannot be read leaves the current
+    // one as it is and says why in the status line.
+    void openPicture(const String& name);
+    void openRom();
+    // Writes the outputs under base; a failure is said in the status line.
+    void saveOutputs(const String& base);
+    void saveOutputsAs();
+    void copyCommandLine();
+    void matchAgain();
+    // Quit while matching asks once more in the status line; otherwise the window closes.
+    void requestQuit();
+    // A file dialog; empty when the user cancelled.
+    String askFileName(bool save, const char* title, const char* filter, const String& initial);
+    void refreshStatus();
+    void setNote(const String& note);
+
     // The table and the decoder that the matcher and the windows share through pointers. They
     // outlive run: when a failure is reported after the loop, the main window is still on the
     // screen during the "Error" box, and on Windows the box's own message loop still serves
@@ -24,6 +64,29 @@ private:
     CompositeTable table;
     NTSCDecoder decoder;
     CGAMatcher matcher;
+
+    String inputName;
+    String baseName;     // where the outputs go
+    String batchProgram; // torvane-batch beside this program
+    Bitmap<Vector3<Byte>> picture;
+    String note;
+    bool quitAsked = false;
+    bool autoRematch = false;
+    bool romMissing = false;
+    bool romChosen = false;    // --rom or Open character ROM
+    bool dialogFailed = false; // the last file dialog could not be shown
+    bool matchedForKnown = false;
+
+    // The match as the status line follows it.
+    Television matchedFor;
+    bool wasActive = false;
+    int lastSettled = 0;
+    std::chrono::steady_clock::time_point matchStart;
+    double matchTime = 0;
+    long qualityReadout = -1;
+    bool hasQuality = false;
+    double meanCIEDE2000 = 0;
+    double psnr = 0;
 };
 
 // The start-up function: constructs the program object, starts it (on Linux with the

@@ -12,7 +12,7 @@ namespace {
 // quantisation, which nothing else would show: refresh the display here. With matching on the
 // display follows the match step by step.
 void restart(TorvaneWindow& owner) {
-    owner.matcher->initialise();
+    owner.restartMatch();
     if (!owner.matcher->matchOn)
         owner.refreshOutput();
 }

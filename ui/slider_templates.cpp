@@ -8,8 +8,15 @@ template <class T> void BrightnessSliderWindowTemplate<T>::create() {
 }
 
 template <class T> void BrightnessSliderWindowTemplate<T>::valueSet(double value) {
-    if (owner->statistics.setBrightness(value))
-        owner->updateReadout();
+    if (!owner->statistics.setBrightness(value))
+        return;
+    // The user's own brightness replaces the automatic one, which would otherwise stay shown
+    // as on while the slider's value is what the picture uses.
+    if (owner->statistics.autoBrightness) {
+        owner->statistics.autoBrightness = false;
+        owner->autoBrightnessButton.setChecked(false);
+    }
+    owner->updateReadout();
 }
 
 template <class T> void GainSliderWindowTemplate<T>::create() {

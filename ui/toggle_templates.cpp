@@ -63,7 +63,7 @@ template <class T> void MatchModeButtonTemplate<T>::create() {
 
 template <class T> void MatchModeButtonTemplate<T>::clicked() {
     owner->matcher->matchOn = checked();
-    owner->matcher->initialise();
+    owner->restartMatch();
     owner->refreshOutput();
 }
 

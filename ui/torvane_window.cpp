@@ -3,11 +3,16 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
+#include "support/encoding.h"
+#include "support/exception.h"
 #include "support/string.h"
 
 #include <algorithm>
 
 namespace {
+
+// The id of the status line's timer.
+constexpr UINT_PTR statusTimer = 1;
 
 // A recorded size or position, with the system's "choose for me" value counted as 0. The
 // layout also runs before the native windows exist, when texts, buttons and combo boxes have
@@ -30,15 +35,6 @@ void placeBelow(WindowsWindow& window, const WindowTemplate& other, int gap) {
 // Places window to the right of other with a gap.
 void placeRightOf(WindowsWindow& window, const WindowTemplate& other, int gap) {
     window.setPosition(end(other.x(), other.width(), gap), other.y());
-}
-
-// A slider below other, its label below it and the label's value to the label's right.
-void placeSliderBelow(WindowsWindow& slider, WindowsWindow& label, WindowsWindow& value,
-                      const WindowTemplate& other, int gap) {
-    slider.setSize(TorvaneWindow::sliderWidth, TorvaneWindow::sliderHeight);
-    placeBelow(slider, other, gap);
-    placeBelow(label, slider, 15);
-    placeRightOf(value, label, 0);
 }
 
 } // namespace
@@ -92,7 +88,8 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
                                   &horizontalDiffusionValue,
                                   &verticalDiffusionLabel,
                                   &verticalDiffusionSlider,
-                                  &verticalDiffusionValue};
+                                  &verticalDiffusionValue,
+                                  &statusLine};
     for (WindowTemplate* child : children)
         addChild(child);
     WindowsWindow::setClass(windowClass);
@@ -129,7 +126,7 @@ void TorvaneWindow::create() {
     verticalDiffusionLabel.setText(String("Vertical diffusion: "));
 
     setOwners();
-    setText(String("Torvane"));
+    setText(title());
     // No native window yet: this only lays the children out provisionally.
     setSize(640, 480);
 
@@ -149,16 +146,28 @@ void TorvaneWindow::create() {
     isCreating = false;
     statistics.updating = false;
 
-    sizeSet(0, 0);
-    setSize(end(brightnessSlider.x(), brightnessSlider.width(), margin),
-            end(gamut.y(), gamut.height(), margin));
+    if (commands != nullptr) {
+        menu = createWorkbenchMenu(menuEntries);
+        if (SetMenu(hWnd(), menu) == 0) {
+            DestroyMenu(menu);
+            menu = nullptr;
+            throw lastErrorException(String("Showing the menu"));
+        }
+        DragAcceptFiles(hWnd(), TRUE);
+        // The status line looks at the match a few times a second, whatever the match does.
+        if (SetTimer(hWnd(), statusTimer, 250, nullptr) == 0)
+            throw lastErrorException(String("Starting the status timer"));
+    }
+
+    fitToContents();
 
     decoder->contrast = 1.0;
     decoder->hue = 0;
     decoder->brightness = 0;
     decoder->saturation = 1.0;
-    // The match that runs must start from the settings the window shows.
-    if (matcher->matchOn) {
+    // The match that runs must start from the settings the window shows. A text mode without
+    // its character ROM waits for one (the program's status line says so).
+    if (matcher->matchOn && (!matcher->modeNeedsRom() || matcher->romLoaded())) {
         Byte burst[4];
         table->burst(burst);
         decoder->calculateBurst(burst);
@@ -170,53 +179,187 @@ void TorvaneWindow::create() {
     updateReadout();
 }
 
+String TorvaneWindow::title() const {
+    if (pictureName.empty())
+        return String("Torvane");
+    return String("Torvane - ") + pictureName;
+}
+
+void TorvaneWindow::fitToContents() {
+    sizeSet(0, 0);
+    setSize(contentsWidth(), end(statusLine.y(), statusLine.height(), 10));
+}
+
+void TorvaneWindow::showPicture() {
+    setText(title());
+    fitToContents();
+    invalidate();
+}
+
 void TorvaneWindow::sizeSet(int, int) {
+    // The picture and the gamut side by side on top, the controls in four columns below them
+    // and the status line at the foot: the window stays within a 1366 x 768 screen for
+    // pictures up to 640 pixels across.
     output.setPosition(margin, margin);
-    int column =
-        end(std::max(end(output.x(), output.width()), end(gamut.x(), gamut.width())), margin);
-    gamut.setPosition(margin, end(output.y(), output.height(), margin));
+    int gamutHeight = std::clamp(known(output.height()), 240, 480);
+    gamut.setPictureSize(gamutHeight * 4 / 3, gamutHeight);
+    placeRightOf(gamut, output, margin);
+    int top = std::max(end(output.y(), output.height()), end(gamut.y(), gamut.height())) + margin;
+    auto column = [](int i) { return margin + i * (sliderWidth + margin); };
+    constexpr int gap = 6;    // within a group
+    constexpr int group = 14; // between groups
 
-    brightnessSlider.setSize(sliderWidth, sliderHeight);
-    brightnessSlider.setPosition(column, margin);
-    placeBelow(brightnessLabel, brightnessSlider, 15);
-    placeRightOf(brightnessValue, brightnessLabel, 0);
-    placeBelow(autoBrightnessButton, brightnessLabel, 15);
+    // 1: brightness and saturation, each with its automatic adjustment beside the readout.
+    int below = placeSlider(brightnessSlider, brightnessLabel, brightnessValue,
+                            &autoBrightnessButton, column(0), top);
+    placeSlider(saturationSlider, saturationLabel, saturationValue, &autoSaturationButton,
+                column(0), below + group);
 
-    placeSliderBelow(saturationSlider, saturationLabel, saturationValue, autoBrightnessButton, 30);
-    placeBelow(autoSaturationButton, saturationLabel, 15);
+    // 2: contrast with its two adjustments below the readout, and hue.
+    below = placeSlider(contrastSlider, contrastLabel, contrastValue, nullptr, column(1), top);
+    autoContrastClipButton.setPosition(column(1), below + gap);
+    placeRightOf(autoContrastMonoButton, autoContrastClipButton, 10);
+    below = end(autoContrastClipButton.y(), autoContrastClipButton.height());
+    placeSlider(hueSlider, hueLabel, hueValue, nullptr, column(1), below + group);
 
-    placeSliderBelow(contrastSlider, contrastLabel, contrastValue, autoSaturationButton, 30);
-    placeBelow(autoContrastClipButton, contrastLabel, 15);
-    placeRightOf(autoContrastMonoButton, autoContrastClipButton, 20);
-
-    placeSliderBelow(hueSlider, hueLabel, hueValue, autoContrastClipButton, 30);
-
-    placeBelow(newCGAButton, hueLabel, 30);
-    placeRightOf(fixPrimariesButton, newCGAButton, 20);
-
-    placeBelow(blackLevelText, newCGAButton, 30);
+    // 3: the statistics, the card and decoder switches with "Match", vertical diffusion.
+    blackLevelText.setPosition(column(2), top);
     placeBelow(whiteLevelText, blackLevelText, 0);
     placeBelow(mostSaturatedText, whiteLevelText, 0);
     placeBelow(clippedText, mostSaturatedText, 0);
+    placeBelow(newCGAButton, clippedText, 10);
+    placeRightOf(fixPrimariesButton, newCGAButton, 10);
+    placeRightOf(matchButton, fixPrimariesButton, 10);
+    below = end(newCGAButton.y(), newCGAButton.height());
+    placeSlider(verticalDiffusionSlider, verticalDiffusionLabel, verticalDiffusionValue, nullptr,
+                column(2), below + group);
 
-    placeBelow(matchButton, clippedText, 30);
+    // 4: the four CGA settings, two drop-down lists a row so that they fit the column, and
+    // horizontal diffusion.
+    modeCombo.setPosition(column(3), top);
+    placeRightOf(backgroundCombo, modeCombo, gap);
+    int comboRow = closedHeight(modeCombo);
+    paletteCombo.setPosition(column(3), top + comboRow + gap);
+    placeRightOf(characterHeightCombo, paletteCombo, gap);
+    placeSlider(horizontalDiffusionSlider, horizontalDiffusionLabel, horizontalDiffusionValue,
+                nullptr, column(3), top + 2 * comboRow + gap + group);
 
-    placeBelow(modeCombo, matchButton, 15);
-    placeRightOf(backgroundCombo, modeCombo, 0);
-    placeRightOf(paletteCombo, backgroundCombo, 0);
-    placeRightOf(characterHeightCombo, paletteCombo, 0);
+    // Across the window's foot, below whichever column ends lower.
+    int foot = std::max({end(saturationLabel.y(), saturationLabel.height()),
+                         end(autoSaturationButton.y(), autoSaturationButton.height()),
+                         end(hueLabel.y(), hueLabel.height()),
+                         end(verticalDiffusionLabel.y(), verticalDiffusionLabel.height()),
+                         end(horizontalDiffusionLabel.y(), horizontalDiffusionLabel.height())});
+    statusLine.setPosition(margin, foot + group);
+}
 
-    // Measured from the button: a combo box's recorded height includes its opened list.
-    placeSliderBelow(horizontalDiffusionSlider, horizontalDiffusionLabel, horizontalDiffusionValue,
-                     matchButton, 45);
+int TorvaneWindow::placeSlider(WindowsWindow& slider, WindowsWindow& label, WindowsWindow& value,
+                               WindowsWindow* button, int x, int y) {
+    slider.setSize(sliderWidth, sliderHeight);
+    slider.setPosition(x, y);
+    int line = end(y, sliderHeight, 4);
+    int lineHeight = known(label.height());
+    if (button != nullptr) {
+        // The adjustment's toggle at the column's right end, the readout centred beside it.
+        button->setPosition(x + sliderWidth - known(button->width()), line);
+        lineHeight = std::max(lineHeight, known(button->height()));
+    }
+    label.setPosition(x, line + (lineHeight - known(label.height())) / 2);
+    placeRightOf(value, label, 0);
+    return line + lineHeight;
+}
 
-    placeSliderBelow(verticalDiffusionSlider, verticalDiffusionLabel, verticalDiffusionValue,
-                     horizontalDiffusionLabel, 15);
+int TorvaneWindow::closedHeight(ComboBox& combo) {
+    // The recorded height includes the opened list; the closed box shows its own.
+    RECT client{};
+    if (combo.hWnd() != nullptr && GetClientRect(combo.hWnd(), &client) != 0 && client.bottom > 0 &&
+        client.bottom < known(combo.height()))
+        return client.bottom;
+    return 24;
+}
+
+int TorvaneWindow::contentsWidth() const {
+    int columns = margin + 4 * (sliderWidth + margin);
+    return std::max(columns, end(gamut.x(), gamut.width(), margin));
 }
 
 void TorvaneWindow::character(int c) {
-    if (c == 27)
-        detach();
+    if (commands == nullptr) {
+        if (c == 27)
+            detach();
+        return;
+    }
+    if (UINT command = commandForCharacter(c))
+        commands->command(command);
+}
+
+bool TorvaneWindow::key(int virtualKey, bool up) {
+    if (commands == nullptr || up)
+        return false;
+    UINT command = commandForKey(virtualKey);
+    if (command == 0)
+        return false;
+    commands->command(command);
+    return true;
+}
+
+LRESULT TorvaneWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (commands != nullptr) {
+        switch (message) {
+        case WM_COMMAND:
+            // From the menu: no control, notification 0.
+            if (lParam == 0 && HIWORD(wParam) == 0) {
+                commands->command(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_DROPFILES: {
+            auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<String> names;
+            UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                UINT length = DragQueryFileW(drop, i, nullptr, 0);
+                std::vector<WCHAR> name(length + 1);
+                if (DragQueryFileW(drop, i, name.data(), length + 1) == length)
+                    names.push_back(String(reinterpret_cast<const WideChar*>(name.data())));
+            }
+            DragFinish(drop);
+            commands->filesDropped(names);
+            return 0;
+        }
+        case WM_CLOSE:
+            // The program decides: a running match is not given up at the first request.
+            commands->command(quitCommand);
+            return 0;
+        case WM_TIMER:
+            if (wParam == statusTimer) {
+                commands->tick();
+                return 0;
+            }
+            break;
+        }
+    }
+    return RootWindow::handleMessage(message, wParam, lParam);
+}
+
+void TorvaneWindow::setStatus(const String& text) {
+    if (text == statusLine.text())
+        return;
+    showText(statusLine, text);
+}
+
+void TorvaneWindow::setMenuCheck(unsigned int command, bool checked) {
+    if (menu != nullptr)
+        CheckMenuItem(menu, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TorvaneWindow::restartMatch() {
+    if (matcher->matchOn && matcher->modeNeedsRom() && commands != nullptr &&
+        !commands->romAvailable())
+        return;
+    matcher->initialise();
+    if (commands != nullptr)
+        commands->matchRestarted();
 }
 
 void TorvaneWindow::update() {
@@ -236,6 +379,7 @@ void TorvaneWindow::showText(TextWindow& window, const String& text) {
 }
 
 void TorvaneWindow::updateReadout() {
+    ++readoutCount;
     statistics.updating = true;
     try {
         StatisticsReadout readout = statisticsReadout(statistics, *decoder);
@@ -288,12 +432,12 @@ void TorvaneWindow::setHorizontalDiffusion(double value) {
     matcher->horizontalDiffusion = static_cast<int>(value);
     showDiffusion(horizontalDiffusionValue, value);
     if (!isCreating)
-        matcher->initialise();
+        restartMatch();
 }
 
 void TorvaneWindow::setVerticalDiffusion(double value) {
     matcher->verticalDiffusion = static_cast<int>(value);
     showDiffusion(verticalDiffusionValue, value);
     if (!isCreating)
-        matcher->initialise();
+        restartMatch();
 }

@@ -20,6 +20,8 @@
 #include "ui/output_window.h"
 #include "ui/slider_templates.h"
 #include "ui/toggle_templates.h"
+#include "ui/workbench_commands.h"
+#include "ui/workbench_menu.h"
 
 class CGAMatcher;
 class CompositeTable;
@@ -48,8 +50,23 @@ public:
     // used and no size is recorded for this window.
     void sizeSet(int width, int height) override;
     // Escape ends the interactive phase: the children are detached, which posts the quit
-    // message.
+    // message. With a program around the window (commands) the program decides instead, and
+    // the menu's other keys go to it too.
     void character(int c) override;
+    bool key(int key, bool up) override;
+    // The menu's commands, dropped files and the status timer go to the program.
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The line below the picture that tells how the match stands.
+    void setStatus(const String& text);
+    const String& status() const { return statusLine.text(); }
+    // Shows a menu entry's check mark.
+    void setMenuCheck(unsigned int command, bool checked);
+    // Starts the match again from the current settings, unless a text mode needs the
+    // character ROM and it cannot be read (the program's status line then says so).
+    void restartMatch();
+    // Counts the readouts shown: a new count means the decoded picture changed.
+    long readouts() const { return readoutCount; }
 
     // MatchObserver: the pattern set the matcher fills, and the refresh after each step.
     PatternSet& patternSet() override { return statistics.patternSet; }
@@ -112,6 +129,17 @@ public:
     TextWindow verticalDiffusionLabel;
     DiffusionVerticalSliderWindow verticalDiffusionSlider;
     TextWindow verticalDiffusionValue;
+    TextWindow statusLine;
+
+    // The program around the window (not owned); none in tests of the window alone.
+    WorkbenchCommands* commands = nullptr;
+    // Which menu entries exist; set before create.
+    WorkbenchMenuEntries menuEntries;
+    // The picture's file name, shown in the title (none: "Torvane" alone).
+    String pictureName;
+    // After another picture was handed to the output window: the title and the layout follow
+    // its size.
+    void showPicture();
 
     // The model (not owned), then the statistics with the automatic adjustments' flags.
     CGAMatcher* matcher = nullptr;
@@ -126,5 +154,17 @@ private:
     static void showDiffusion(TextWindow& label, double value);
     static void showText(TextWindow& window, const String& text);
 
+    String title() const;
+    // A slider at (x, y), its readout below it (with the toggle of its automatic adjustment,
+    // if any, at the column's end); returns the bottom of the readout's line.
+    int placeSlider(WindowsWindow& slider, WindowsWindow& label, WindowsWindow& value,
+                    WindowsWindow* button, int x, int y);
+    static int closedHeight(ComboBox& combo);
+    int contentsWidth() const;
+    // Lays the children out and fits the client area around them.
+    void fitToContents();
+
     bool isCreating = false;
+    HMENU menu = nullptr;
+    long readoutCount = 0;
 };

@@ -112,8 +112,8 @@ protected:
     TorvaneWindow window;
 };
 
-// The column for a picture 128 samples wide: the gamut (640) is wider than the output (135),
-// so the column starts at 20 + 640 + 20.
+// The picture and the gamut (4:3, 240 to 480 lines, here the least) side by side, the controls
+// in four columns of 301 below them, automatic adjustments at their column's right end.
 TEST_F(TorvaneWindowTest, LaysTheControlsOutFromTheirOwnSizes) {
     open(colourfulPicture(128, 8));
     // Text extents: 8 per character by 16; toggles + 20 each way; combos widest + 20 by 200.
@@ -123,40 +123,40 @@ TEST_F(TorvaneWindowTest, LaysTheControlsOutFromTheirOwnSizes) {
         int x, y, width, height;
     } places[] = {
         {"output", window.output, 20, 20, 135, 16},
-        {"gamut", window.gamut, 20, 56, 640, 480},
-        {"brightnessSlider", window.brightnessSlider, 680, 20, 301, 24},
-        {"brightnessLabel", window.brightnessLabel, 680, 59, 96, 16},
-        {"brightnessValue", window.brightnessValue, 776, 59, 64, 16},
-        {"autoBrightnessButton", window.autoBrightnessButton, 680, 90, 52, 36},
-        {"saturationSlider", window.saturationSlider, 680, 156, 301, 24},
-        {"saturationLabel", window.saturationLabel, 680, 195, 96, 16},
-        {"saturationValue", window.saturationValue, 776, 195, 64, 16},
-        {"autoSaturationButton", window.autoSaturationButton, 680, 226, 52, 36},
-        {"contrastSlider", window.contrastSlider, 680, 292, 301, 24},
-        {"contrastLabel", window.contrastLabel, 680, 331, 80, 16},
-        {"contrastValue", window.contrastValue, 760, 331, 64, 16},
-        {"autoContrastClipButton", window.autoContrastClipButton, 680, 362, 108, 36},
-        {"autoContrastMonoButton", window.autoContrastMonoButton, 808, 362, 172, 36},
-        {"hueSlider", window.hueSlider, 680, 428, 301, 24},
-        {"hueLabel", window.hueLabel, 680, 467, 40, 16},
-        {"hueValue", window.hueValue, 720, 467, 64, 16},
-        {"newCGAButton", window.newCGAButton, 680, 513, 76, 36},
-        {"fixPrimariesButton", window.fixPrimariesButton, 776, 513, 124, 36},
-        {"blackLevelText", window.blackLevelText, 680, 579, -1, 16},
-        {"whiteLevelText", window.whiteLevelText, 680, 595, -1, 16},
-        {"mostSaturatedText", window.mostSaturatedText, 680, 611, -1, 16},
-        {"clippedText", window.clippedText, 680, 627, -1, 16},
-        {"matchButton", window.matchButton, 680, 673, 60, 36},
-        {"modeCombo", window.modeCombo, 680, 724, 132, 200},
-        {"backgroundCombo", window.backgroundCombo, 812, 724, 52, 200},
-        {"paletteCombo", window.paletteCombo, 864, 724, 84, 200},
-        {"characterHeightCombo", window.characterHeightCombo, 948, 724, 92, 200},
-        {"horizontalDiffusionSlider", window.horizontalDiffusionSlider, 680, 754, 301, 24},
-        {"horizontalDiffusionLabel", window.horizontalDiffusionLabel, 680, 793, 176, 16},
-        {"horizontalDiffusionValue", window.horizontalDiffusionValue, 856, 793, 64, 16},
-        {"verticalDiffusionSlider", window.verticalDiffusionSlider, 680, 824, 301, 24},
-        {"verticalDiffusionLabel", window.verticalDiffusionLabel, 680, 863, 160, 16},
-        {"verticalDiffusionValue", window.verticalDiffusionValue, 840, 863, 64, 16},
+        {"gamut", window.gamut, 175, 20, 320, 240},
+        {"brightnessSlider", window.brightnessSlider, 20, 280, 301, 24},
+        {"brightnessLabel", window.brightnessLabel, 20, 318, 96, 16},
+        {"brightnessValue", window.brightnessValue, 116, 318, 64, 16},
+        {"autoBrightnessButton", window.autoBrightnessButton, 269, 308, 52, 36},
+        {"saturationSlider", window.saturationSlider, 20, 358, 301, 24},
+        {"saturationLabel", window.saturationLabel, 20, 396, 96, 16},
+        {"saturationValue", window.saturationValue, 116, 396, 64, 16},
+        {"autoSaturationButton", window.autoSaturationButton, 269, 386, 52, 36},
+        {"contrastSlider", window.contrastSlider, 341, 280, 301, 24},
+        {"contrastLabel", window.contrastLabel, 341, 308, 80, 16},
+        {"contrastValue", window.contrastValue, 421, 308, 64, 16},
+        {"autoContrastClipButton", window.autoContrastClipButton, 341, 330, 108, 36},
+        {"autoContrastMonoButton", window.autoContrastMonoButton, 459, 330, 172, 36},
+        {"hueSlider", window.hueSlider, 341, 380, 301, 24},
+        {"hueLabel", window.hueLabel, 341, 408, 40, 16},
+        {"hueValue", window.hueValue, 381, 408, 64, 16},
+        {"newCGAButton", window.newCGAButton, 662, 354, 76, 36},
+        {"fixPrimariesButton", window.fixPrimariesButton, 748, 354, 124, 36},
+        {"blackLevelText", window.blackLevelText, 662, 280, 176, 16},
+        {"whiteLevelText", window.whiteLevelText, 662, 296, 184, 16},
+        {"mostSaturatedText", window.mostSaturatedText, 662, 312, 192, 16},
+        {"clippedText", window.clippedText, 662, 328, 136, 16},
+        {"matchButton", window.matchButton, 882, 354, 60, 36},
+        {"modeCombo", window.modeCombo, 983, 280, 132, 200},
+        {"backgroundCombo", window.backgroundCombo, 1121, 280, 52, 200},
+        {"paletteCombo", window.paletteCombo, 983, 310, 84, 200},
+        {"characterHeightCombo", window.characterHeightCombo, 1073, 310, 92, 200},
+        {"horizontalDiffusionSlider", window.horizontalDiffusionSlider, 983, 348, 301, 24},
+        {"horizontalDiffusionLabel", window.horizontalDiffusionLabel, 983, 376, 176, 16},
+        {"horizontalDiffusionValue", window.horizontalDiffusionValue, 1159, 376, 64, 16},
+        {"verticalDiffusionSlider", window.verticalDiffusionSlider, 662, 404, 301, 24},
+        {"verticalDiffusionLabel", window.verticalDiffusionLabel, 662, 432, 160, 16},
+        {"verticalDiffusionValue", window.verticalDiffusionValue, 822, 432, 64, 16},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
@@ -171,10 +171,11 @@ TEST_F(TorvaneWindowTest, LaysTheControlsOutFromTheirOwnSizes) {
     EXPECT_EQ(text(window.brightnessValue), "0.000000");
 }
 
-// The client area ends 20 right of the column and 20 below the gamut, however tall the column.
+// Whatever the picture's size: every control lies inside the client area and none covers
+// another (a drop-down list counted closed, 24 high); the gamut keeps 4:3 beside the picture.
 struct PictureSize {
     int width, height;
-    int column; // where the control column starts
+    int gamutHeight;
 };
 
 void PrintTo(const PictureSize& size, std::ostream* out) {
@@ -184,16 +185,49 @@ void PrintTo(const PictureSize& size, std::ostream* out) {
 class ClientAreaTest : public TorvaneWindowTest,
                        public ::testing::WithParamInterface<PictureSize> {};
 
-TEST_P(ClientAreaTest, EndsBesideTheColumnAndBelowTheGamut) {
+TEST_P(ClientAreaTest, HoldsEveryControlWithoutOverlaps) {
     const PictureSize& c = GetParam();
     open(rgbiPicture(c.width, c.height));
     EXPECT_EQ(window.output.width(), c.width + 7);
     EXPECT_EQ(window.output.height(), 2 * c.height);
-    EXPECT_EQ(window.brightnessSlider.x(), c.column);
+    EXPECT_EQ(window.gamut.height(), c.gamutHeight);
+    EXPECT_EQ(window.gamut.width(), c.gamutHeight * 4 / 3);
     RECT client;
     ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
-    EXPECT_EQ(client.right - client.left, c.column + 301 + 20);
-    EXPECT_EQ(client.bottom - client.top, 20 + 2 * c.height + 20 + 480 + 20);
+    struct Box {
+        const WindowsWindow* window;
+        int left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    for (WindowTemplate* child = window.firstChild(); child != nullptr;
+         child = window.nextChild(child)) {
+        auto* control = dynamic_cast<WindowsWindow*>(child);
+        if (control == nullptr || child == &window.animation)
+            continue; // the animation only times the gamut's frames
+        int height = dynamic_cast<ComboBox*>(control) != nullptr ? 24 : control->height();
+        boxes.push_back({control, control->x(), control->y(), control->x() + control->width(),
+                         control->y() + height});
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        EXPECT_GE(a.left, 0) << i;
+        EXPECT_GE(a.top, 0) << i;
+        EXPECT_LE(a.right, client.right) << i;
+        EXPECT_LE(a.bottom, client.bottom) << i;
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& b = boxes[j];
+            bool apart =
+                a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+            EXPECT_TRUE(apart) << "children " << i << " and " << j;
+        }
+    }
+    // The two drop-down rows stay inside their column.
+    EXPECT_LE(window.backgroundCombo.x() + window.backgroundCombo.width(),
+              window.modeCombo.x() + TorvaneWindow::sliderWidth);
+    EXPECT_LE(window.characterHeightCombo.x() + window.characterHeightCombo.width(),
+              window.paletteCombo.x() + TorvaneWindow::sliderWidth);
+    // The status line is the last thing in the window.
+    EXPECT_EQ(window.statusLine.y() + window.statusLine.height() + 10, client.bottom);
 
     // Resizing the frame moves nothing.
     int matchX = window.matchButton.x();
@@ -201,14 +235,23 @@ TEST_P(ClientAreaTest, EndsBesideTheColumnAndBelowTheGamut) {
     headlessResize(window.hWnd(), 300, 200);
     EXPECT_EQ(window.matchButton.x(), matchX);
     EXPECT_EQ(window.matchButton.y(), matchY);
-    EXPECT_EQ(window.gamut.y(), 20 + 2 * c.height + 20);
-    EXPECT_EQ(window.brightnessSlider.x(), c.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureSizes, ClientAreaTest,
-                         ::testing::Values(PictureSize{128, 8, 20 + 640 + 20}, // output narrower
-                                           PictureSize{800, 4, 20 + 807 + 20}, // output wider
-                                           PictureSize{640, 200, 20 + 647 + 20}));
+                         ::testing::Values(PictureSize{128, 8, 240},     // the least gamut
+                                           PictureSize{800, 4, 240},     // output wider
+                                           PictureSize{640, 200, 400},   // a full CGA picture
+                                           PictureSize{640, 262, 480})); // the tallest
+
+// A full-size picture's window fits a 1366 x 768 screen with room for a frame, a title bar,
+// the menu bar and a task bar (headless text extents; GTK's and Windows' are close to them).
+TEST_F(TorvaneWindowTest, AFullPictureFitsA1366By768Screen) {
+    open(rgbiPicture(640, 200));
+    RECT client;
+    ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
+    EXPECT_LE(client.right, 1366 - 20);
+    EXPECT_LE(client.bottom, 768 - 110);
+}
 
 TEST_F(TorvaneWindowTest, StartsFromTheDefaultSettings) {
     open(colourfulPicture(128, 8));
@@ -441,12 +484,13 @@ TEST_F(TorvaneWindowTest, NewCGARebuildsTheSignal) {
 TEST_F(TorvaneWindowTest, EscapeInTheMainWindowEndsTheLoop) {
     open(rgbiPicture(128, 8));
     quitPosted(); // whatever creation left in the queue
-    headlessChar(window.matchButton.hWnd(), 27);
-    EXPECT_FALSE(quitPosted()) << "Escape in a control";
     headlessChar(window.hWnd(), 'x');
     EXPECT_FALSE(quitPosted());
-    headlessChar(window.hWnd(), 27);
-    EXPECT_TRUE(quitPosted());
+    // Whichever control was clicked last has the focus; Escape still ends the loop.
+    headlessChar(window.matchButton.hWnd(), 'x');
+    EXPECT_FALSE(quitPosted());
+    headlessChar(window.matchButton.hWnd(), 27);
+    EXPECT_TRUE(quitPosted()) << "Escape in a control";
     EXPECT_EQ(window.firstChild(), nullptr);
 }
 
