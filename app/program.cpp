@@ -2,6 +2,7 @@
 
 #include "app/batch/batch_command_line.h"
 #include "app/driver/conversion_driver.h"
+#include "app/driver/interactive_arguments.h"
 #include "app/driver/output_base_name.h"
 #include "app/driver/quality_figure.h"
 #include "support/encoding.h"
@@ -10,6 +11,7 @@
 #include "support/handle.h"
 #include "ui/workbench_menu.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,30 +53,41 @@ String joined(const std::vector<String>& names) {
 
 void Program::run() {
     setUpTelevision(table, decoder);
-    matcher.table = &table;
-    matcher.decoder = &decoder;
+    matcher.setTelevision(&table, &decoder);
 
-    // torvane [--rom FILE] [PICTURE.png]
-    int next = 1;
-    if (argumentCount() >= 3 && argument(1) == String("--rom")) {
-        matcher.setRomFile(FileSystemObject(argument(2)));
+    std::vector<String> rest;
+    for (int i = 1; i < argumentCount(); ++i)
+        rest.push_back(argument(i));
+    InteractiveArguments arguments = parseInteractiveArguments(rest);
+    fit = arguments.fit;
+    frame = arguments.size;
+    if (!arguments.rom.empty()) {
+        matcher.setRomFile(FileSystemObject(arguments.rom));
         romChosen = true;
-        next = 3;
     }
-    if (argumentCount() > next) {
-        inputName = argument(next);
-    } else {
+    inputName = arguments.input;
+    if (inputName.empty()) {
         // Started without a picture (from a file manager, say): ask for one. Where no dialog
         // can be shown, the syntax line says what to give.
         inputName = askFileName(false, "Open picture", pictureFilter, String());
         if (inputName.empty()) {
-            if (CommDlgExtendedError() != 0 || dialogFailed)
+            if (dialogFailed)
                 standardOutput.write("Syntax: " + argument(0) + " <input file name.png>\n");
             return;
         }
     }
     baseName = outputBaseName(inputName);
-    picture = loadPicture(inputName);
+    String loadNote;
+    picture = loadPicture(inputName, fit, frame, &loadNote);
+    // Only a note: a console that cannot take it must not stop the program.
+    if (!loadNote.empty() && standardOutput.usable()) {
+        try {
+            writeLine(loadNote);
+        } catch (const Exception&) {
+        }
+    }
+    checkOutputNames(baseName, inputName, matcher);
+    checkPictureSize(picture, matcher, inputName);
     // Graphics modes need no character ROM: it is read when a text mode first wants it.
     startConversion(matcher, table, decoder, window, picture, RomLoading::whenModeNeedsIt);
 
@@ -90,51 +103,53 @@ void Program::run() {
     window.commands = this;
     window.pictureName = fileNameOf(inputName);
     window.setModel(&matcher, &table, &decoder);
-    window.output.setColourPlane(matcher.colourPlane);
+    window.output.setColourPlane(matcher.colourPlane());
 
     matchStart = std::chrono::steady_clock::now();
     WindowProgram<TorvaneWindow>::run();
 
-    writeOutputs(baseName, window.output.compositeSignal(), matcher);
+    writeOutputs(baseName, inputName, window.output.compositeSignal(), matcher);
 }
 
 bool Program::idle() {
-    return matcher.step();
+    // A few milliseconds of steps per turn, then one refresh: the picture keeps pace with the
+    // display, and input waits at most one turn.
+    bool more = window.matchFor(std::chrono::milliseconds(6));
+    // The total time is taken where the match ends, not at the status line's next look.
+    if (!more && matchRunning) {
+        matchTime =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - matchStart).count();
+        matchRunning = false;
+        refreshStatus();
+    }
+    matchRunning = more;
+    return more;
 }
 
-Program::Television Program::television() const {
-    return Television{decoder.hue,        decoder.saturation, decoder.contrast,
-                      decoder.brightness, table.newCGA,       decoder.fixPrimaries};
+TelevisionSettings Program::television() const {
+    TelevisionSettings settings = televisionSettingsOf(table, decoder, window.statistics);
+    if (settings.autoBrightness)
+        settings.brightness = 0;
+    if (settings.autoSaturation)
+        settings.saturation = 0;
+    if (settings.autoContrastClip || settings.autoContrastMono)
+        settings.contrast = 0;
+    return settings;
 }
 
 BatchOptions Program::batchOptions() const {
     BatchOptions options;
     options.input = inputName;
+    options.inputs = {inputName};
     if (!(baseName == outputBaseName(inputName)))
         options.output = baseName;
     if (romChosen)
         options.rom = matcher.romFile().path();
-    options.mode = matcher.mode;
-    options.palette = matcher.palette;
-    options.background = matcher.background;
-    options.characterHeight = matcher.characterHeight;
     // Once decided (by the first picture's own test or by the Match button) the window keeps
     // its choice for every picture; the batch program is told it outright.
-    options.match = !matcher.decided  ? BatchOptions::Match::automatic
-                    : matcher.matchOn ? BatchOptions::Match::on
-                                      : BatchOptions::Match::off;
-    options.horizontalDiffusion = matcher.horizontalDiffusion;
-    options.verticalDiffusion = matcher.verticalDiffusion;
-    options.newCGA = table.newCGA;
-    options.fixPrimaries = decoder.fixPrimaries;
-    options.hue = decoder.hue;
-    options.saturation = decoder.saturation;
-    options.contrast = decoder.contrast;
-    options.brightness = decoder.brightness;
-    options.autoBrightness = window.statistics.autoBrightness;
-    options.autoSaturation = window.statistics.autoSaturation;
-    options.fixBlackWhite = window.statistics.autoContrastMono;
-    options.noClipping = window.statistics.autoContrastClip;
+    options.settings = window.settings();
+    options.fit = fit;
+    options.size = frame;
     return options;
 }
 
@@ -167,7 +182,7 @@ void Program::command(unsigned int id) {
     case autoRematchCommand:
         autoRematch = !autoRematch;
         window.setMenuCheck(autoRematchCommand, autoRematch);
-        if (autoRematch && matcher.matchOn && !(television() == matchedFor))
+        if (autoRematch && matcher.matchOn() && !(television() == matchedFor))
             matchAgain();
         break;
     case quitCommand:
@@ -200,8 +215,7 @@ void Program::matchRestarted() {
     matchedFor = television();
     matchedForKnown = true;
     matchStart = std::chrono::steady_clock::now();
-    wasActive = matcher.isActive();
-    lastSettled = matcher.rowsSettled();
+    matchRunning = matcher.isActive();
     note = String();
 }
 
@@ -211,15 +225,18 @@ void Program::tick() {
         matchedFor = television();
         matchedForKnown = true;
     }
-    if (autoRematch && matcher.matchOn && !romMissing && !(television() == matchedFor))
+    if (autoRematch && matcher.matchOn() && !romMissing && !(television() == matchedFor))
         matchAgain();
     refreshStatus();
 }
 
 void Program::openPicture(const String& name) {
     Bitmap<Vector3<Byte>> opened;
+    String loadNote;
     try {
-        opened = loadPicture(name);
+        opened = loadPicture(name, fit, frame, &loadNote);
+        checkOutputNames(outputBaseName(name), name, matcher);
+        checkPictureSize(opened, matcher, name);
     } catch (const Exception& exception) {
         setNote(String("Could not open ") + fileNameOf(name) + String(": ") + exception.message());
         return;
@@ -228,12 +245,12 @@ void Program::openPicture(const String& name) {
     inputName = name;
     baseName = outputBaseName(name);
     matcher.setInput(picture);
-    window.output.setColourPlane(matcher.colourPlane);
+    window.output.setColourPlane(matcher.colourPlane());
     window.pictureName = fileNameOf(name);
     window.showPicture();
-    window.restartMatch();
-    window.refreshOutput();
-    setNote(String("Opened ") + fileNameOf(name));
+    window.rematch();
+    setNote(String("Opened ") + fileNameOf(name) +
+            (loadNote.empty() ? String() : String(" (") + loadNote + String(")")));
 }
 
 void Program::openRom() {
@@ -247,7 +264,7 @@ void Program::openRom() {
     try {
         matcher.loadRom();
     } catch (const Exception& exception) {
-        romMissing = matcher.matchOn && matcher.modeNeedsRom();
+        romMissing = matcher.matchOn() && matcher.modeNeedsRom();
         setNote(exception.message());
         return;
     }
@@ -263,7 +280,8 @@ void Program::saveOutputs(const String& base) {
     int percent = matcher.totalRows() > 0 ? matcher.rowsSettled() * 100 / matcher.totalRows() : 0;
     std::vector<String> written;
     try {
-        written = writeOutputs(base, window.output.compositeSignal(), matcher);
+        checkOutputNames(base, inputName, matcher);
+        written = writeOutputs(base, inputName, window.output.compositeSignal(), matcher);
     } catch (const Exception& exception) {
         setNote(String("Saving failed: ") + exception.message());
         return;
@@ -305,14 +323,14 @@ void Program::copyCommandLine() {
 }
 
 void Program::matchAgain() {
-    if (!matcher.matchOn) {
-        // Matching is off: "again" means a match, as the Match button would start.
-        matcher.matchOn = true;
-        matcher.decided = true;
+    if (!matcher.matchOn()) {
+        // Matching is off: "again" means a match, as the Match button would start one.
+        MatcherSettings settings = matcher.settings();
+        settings.match = MatcherSettings::Match::on;
+        matcher.setSettings(settings);
         window.matchButton.setChecked(true);
     }
-    window.restartMatch();
-    window.refreshOutput();
+    window.rematch();
 }
 
 void Program::requestQuit() {
@@ -381,30 +399,24 @@ void Program::refreshStatus() {
         return;
     bool active = matcher.isActive();
     auto now = std::chrono::steady_clock::now();
-    // A match that started anew without telling (fewer rows than before) restarts the clock.
-    if (active && (!wasActive || matcher.rowsSettled() < lastSettled))
-        matchStart = now;
-    if (wasActive && !active)
-        matchTime = std::chrono::duration<double>(now - matchStart).count();
-    wasActive = active;
-    lastSettled = matcher.rowsSettled();
 
     WorkbenchStatus status;
     status.rowsSettled = matcher.rowsSettled();
     status.totalRows = matcher.totalRows();
-    if (romMissing && matcher.matchOn && matcher.modeNeedsRom()) {
+    if (romMissing && matcher.matchOn() && matcher.modeNeedsRom()) {
         status.phase = WorkbenchStatus::Phase::waitingForRom;
         status.romPath = matcher.romFile().path();
     } else if (active) {
         status.phase = WorkbenchStatus::Phase::matching;
         status.elapsed = std::chrono::duration<double>(now - matchStart).count();
-    } else if (matcher.matchOn) {
+    } else if (matcher.matchOn()) {
         status.phase = WorkbenchStatus::Phase::finished;
         status.elapsed = matchTime;
     } else {
         status.phase = WorkbenchStatus::Phase::converted;
     }
-    status.televisionChanged = matcher.matchOn && matchedForKnown && !(television() == matchedFor);
+    status.televisionChanged =
+        matcher.matchOn() && matchedForKnown && !(television() == matchedFor);
     // The quality of a picture that stands still, once per change of the decoded picture.
     if (!active && window.readouts() != qualityReadout) {
         qualityReadout = window.readouts();

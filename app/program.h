@@ -1,8 +1,8 @@
 // Program: the conversion driver of the interactive program. run performs a whole conversion,
 // from loading the picture through the message loop, in which the window shows the match as it
 // proceeds, to writing the five outputs from the state reached when the loop ends; idle advances
-// the match by one step. Around that sit the window's commands: another picture, saving now or
-// under another name, the batch command line, the character ROM, matching again.
+// the match by one budget of steps. Around that sit the window's commands: another picture, saving
+// now or under another name, the batch command line, the character ROM, matching again.
 #pragma once
 
 #include "app/batch/batch_options.h"
@@ -11,6 +11,8 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
+#include "ntsc/television_settings.h"
+#include "picture/picture_fit.h"
 #include "ui/torvane_window.h"
 #include "ui/workbench_commands.h"
 
@@ -19,7 +21,7 @@
 class Program : public WindowProgram<TorvaneWindow>, public WorkbenchCommands {
 public:
     void run() override;
-    // One step of the match; true while the match has work left.
+    // A few milliseconds of the match; true while the match has work left.
     bool idle() override;
 
     // WorkbenchCommands.
@@ -33,13 +35,9 @@ public:
     BatchOptions batchOptions() const;
 
 private:
-    // The television settings a match was made for.
-    struct Television {
-        double hue = 0, saturation = 0, contrast = 0, brightness = 0;
-        bool newCGA = false, fixPrimaries = false;
-        bool operator==(const Television& other) const = default;
-    };
-    Television television() const;
+    // The television settings the user chose, as a match is made for them: a value that an
+    // automatic adjustment keeps moving counts by its switch alone.
+    TelevisionSettings television() const;
 
     // Reads another picture and starts on it; a picture that cannot be read leaves the current
     // one as it is and says why in the status line.
@@ -66,6 +64,8 @@ private:
     CGAMatcher matcher;
 
     String inputName;
+    FitMode fit = FitMode::automatic; // how pictures are brought to the frame (--fit, --size)
+    FrameSize frame;
     String baseName;     // where the outputs go
     String batchProgram; // torvane-batch beside this program
     Bitmap<Vector3<Byte>> picture;
@@ -78,9 +78,8 @@ private:
     bool matchedForKnown = false;
 
     // The match as the status line follows it.
-    Television matchedFor;
-    bool wasActive = false;
-    int lastSettled = 0;
+    TelevisionSettings matchedFor;
+    bool matchRunning = false;
     std::chrono::steady_clock::time_point matchStart;
     double matchTime = 0;
     long qualityReadout = -1;

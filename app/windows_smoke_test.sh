@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Smoke test of the Windows programs under Wine (64-bit): torvane-batch.exe converts bundled
-# samples in several modes and every output file must be byte-identical to the Linux
+# samples in several modes and formats and every output file must be byte-identical to the Linux
 # torvane-batch's on the same input; a missing input exits 1 with the system's own text; and
-# torvane.exe without an argument prints its syntax line and exits 0.
+# torvane.exe without an argument (and no display for its file dialog) ends with status 0.
 #
 # Usage: windows_smoke_test.sh WINDOWS_APP_DIR LINUX_TORVANE_BATCH ROM SAMPLES WORK_DIR PREFIX
 set -euo pipefail
@@ -97,6 +97,13 @@ run_case 2bpp_auto_background "$samples/coffee_320x200.png" coffee.png --mode 2b
 run_case text40_height8 "$samples/reef_320x200.png" reef.png --mode text40 --char-height 8
 convert "$samples/tuxfarmer_320x200.png" -crop 96x48+112+76 +repage "PNG24:$work/crop.png"
 run_case auto_crop "$work/crop.png" crop.png --mode auto
+# The other picture formats and the fitting of large pictures (libjpeg-turbo, libwebp and the
+# stb decoders and resampler, all cross-built).
+run_case jpeg_fitted "$samples/formats/circle_1920x1080.jpg" circle.jpg
+run_case gif_fitted "$samples/formats/circle_800x600.gif" circle.gif --mode 2bpp
+run_case webp_cover "$samples/formats/reef_640x480.webp" reef.webp --fit cover --size 320x200
+convert "$samples/chelsea_320x200.png" -strip "BMP3:$work/chelsea.bmp"
+run_case bmp "$work/chelsea.bmp" chelsea.bmp
 
 # A missing input: exit status 1 and the message with the Windows path and the system's text
 # (Wine's text for ERROR_FILE_NOT_FOUND).
@@ -119,17 +126,40 @@ else
     echo "ok   missing input: exit 1, \"$actual\""
 fi
 
-# torvane.exe without an argument: the syntax line on standard output, exit status 0.
+# Names Windows cannot have: each message names the argument and says why (no wildcard is
+# expanded; < > " are not allowed in names).
+while IFS='|' read -r name expected; do
+    status=0
+    (cd "$missing" && wine "$batch_exe" "$name") >"$missing/stdout" 2>"$missing/stderr" \
+        </dev/null || status=$?
+    actual=$(tr -d '\r' <"$missing/stderr")
+    if [ $status -ne 1 ]; then
+        fail "name $name: exit status $status, not 1"
+    elif [ "$actual" != "$expected" ]; then
+        fail "name $name: message"
+        echo "  expected: $expected"
+        echo "  actual:   $actual"
+    else
+        echo "ok   name $name: exit 1, \"$actual\""
+    fi
+done <<'NAMES'
+*.png|torvane-batch: input picture "*.png": Invalid path (Windows file names cannot hold * or ?; the program expands no wildcards)
+a<b.png|torvane-batch: input picture "a<b.png": Invalid path (Windows file names cannot hold " < or >)
+NAMES
+
+# torvane.exe without an argument asks for a picture in a file dialog; with no display to show
+# one here it ends at once: exit status 0, nothing written, at most the syntax line.
 status=0
 (cd "$missing" && wine "$torvane_exe") >"$missing/syntax" 2>&1 </dev/null || status=$?
-syntax=$(cat "$missing/syntax")
+syntax=$(grep -v '^[0-9a-f]*:\(fixme\|err\|warn\):' "$missing/syntax" || true)
 if [ $status -ne 0 ]; then
     fail "torvane.exe without argument: exit status $status"
-elif ! [[ $syntax =~ ^Syntax:\ .*torvane\.exe\ \<input\ file\ name\.png\>$ ]] ||
-    [ "$(wc -l <"$missing/syntax")" -ne 1 ]; then
+elif [ -n "$syntax" ] && ! [[ $syntax =~ ^Syntax:\ .*torvane\.exe\ \<input\ file\ name\.png\>$ ]]; then
     fail "torvane.exe without argument printed: $syntax"
+elif ls "$missing"/*_out.* >/dev/null 2>&1; then
+    fail "torvane.exe without argument wrote files"
 else
-    echo "ok   torvane.exe without argument: \"$syntax\", exit 0"
+    echo "ok   torvane.exe without argument and display: exit 0, nothing written"
 fi
 
 if [ $failures -ne 0 ]; then

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The main window of torvane.exe under Wine on a virtual X server: started on a bundled sample,
-# it must show the window "Torvane", match to the end, end on Escape with exit status 0 and
-# leave the same four outputs as the Linux torvane-batch with the default settings. A
-# screenshot of the window is kept in WORK_DIR.
+# The main window of torvane.exe under Wine on a virtual X server: started without a picture, it
+# must ask for one in its "Open picture" dialog, show the window "Torvane - pic.png", match to
+# the end, save the outputs on Ctrl+S, copy a torvane-batch command line on Ctrl+C that the
+# Windows torvane-batch.exe runs to the same outputs, end on Escape with exit status 0 and leave
+# the same four outputs as the Linux torvane-batch with the default settings. A screenshot of
+# the window is kept in WORK_DIR.
 #
 # Knowing when the match has finished: while it runs the message loop never sleeps, so the
 # process burns a processor; once it is done the loop blocks until the next message. The match
@@ -23,7 +25,7 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import xclip; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
 done
 rm -rf "$work"
@@ -62,17 +64,31 @@ done
 (cd "$work/batch" && "$linux_batch" -q pic.png) || fail "Linux torvane-batch failed"
 
 started=$SECONDS
-(cd "$work/ui" && exec wine "$torvane_exe" pic.png >"$work/torvane.out" 2>&1 </dev/null) &
+(cd "$work/ui" && exec wine "$torvane_exe" >"$work/torvane.out" 2>&1 </dev/null) &
 program_pid=$!
+dialog=
+for _ in $(seq 600); do
+    dialog=$(xdotool search --onlyvisible --name '^Open picture$' 2>/dev/null | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    kill -0 "$program_pid" 2>/dev/null || fail "torvane.exe ended before asking for a picture"
+    sleep 0.1
+done
+[ -n "$dialog" ] || fail "no Open picture dialog appeared"
+sleep 1
+xdotool windowfocus --sync "$dialog"
+# The dialog opens in the current folder with the name field focused.
+xdotool type --delay 30 "pic.png"
+xdotool key Return
+echo "ok   the Open picture dialog took pic.png"
 wid=
 for _ in $(seq 600); do
-    wid=$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null | head -n 1 || true)
+    wid=$(xdotool search --onlyvisible --name '^Torvane - pic.png$' 2>/dev/null | head -n 1 || true)
     [ -n "$wid" ] && break
     kill -0 "$program_pid" 2>/dev/null || fail "torvane.exe ended before showing its window"
     sleep 0.1
 done
 [ -n "$wid" ] || fail "no window named Torvane appeared"
-echo "ok   the window Torvane appeared after $((SECONDS - started)) s"
+echo "ok   the window Torvane - pic.png appeared after $((SECONDS - started)) s"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
 still=0
@@ -92,6 +108,33 @@ done
 [ $still -ge 2 ] || fail "the match did not finish within 300 s"
 import -window root "$work/torvane_window.png"
 echo "ok   matched and idle after $((SECONDS - started)) s; screenshot $work/torvane_window.png"
+
+# Save now: the outputs on disk at once, before the program ends.
+xdotool windowfocus --sync "$wid"
+xdotool key --clearmodifiers ctrl+s
+sleep 2
+for suffix in png png.ntsc dat rgbi; do
+    cmp -s "$work/ui/pic_out.$suffix" "$work/batch/pic_out.$suffix" ||
+        fail "pic_out.$suffix saved on Ctrl+S differs from torvane-batch's"
+done
+echo "ok   Ctrl+S saved the four outputs of torvane-batch"
+
+# The command line on the clipboard, run by the Windows torvane-batch.exe through cmd.
+xdotool key --clearmodifiers ctrl+c
+sleep 1
+line=$(xclip -o -selection clipboard 2>/dev/null || true)
+case "$line" in
+*torvane-batch.exe*pic.png) ;;
+*) fail "the clipboard holds no torvane-batch command line: '$line'" ;;
+esac
+mkdir -p "$work/rerun"
+(cd "$work/rerun" && wine cmd /c "$line -q -o rerun" >"$work/rerun.out" 2>&1 </dev/null) ||
+    fail "the copied command failed: $(cat "$work/rerun.out")"
+for suffix in png png.ntsc dat rgbi; do
+    cmp -s "$work/rerun/rerun_out.$suffix" "$work/batch/pic_out.$suffix" ||
+        fail "rerun_out.$suffix of the copied command differs"
+done
+echo "ok   the copied command line gives the same outputs: $line"
 
 xdotool windowfocus --sync "$wid"
 xdotool key --clearmodifiers Escape

@@ -1,10 +1,13 @@
 // Full 640x200 matches of a sample picture, in the plain form of the
-// candidate search and in the fast one, with the fast form's speed-up over
-// the plain one printed at the end of the run.
+// candidate search and in the fast one (on one thread and on all), and a
+// whole 1bpp conversion, with the fast forms' speed-ups over the plain one
+// printed at the end of the run.
 //
 //   torvane_bench [--benchmark_filter=...] [google benchmark options]
 // TORVANE_BENCH_SAMPLE names another picture in the samples folder.
 
+#include "app/batch/batch_conversion.h"
+#include "app/batch/progress_bar.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
@@ -12,13 +15,16 @@
 #include "model/pattern_set.h"
 #include "support/file_system_object.h"
 #include "support/png_file_format.h"
+#include "support/worker_pool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -50,12 +56,15 @@ const Bitmap<Vector3<Byte>>& samplePicture() {
 }
 
 struct Scenario {
-    int mode;
+    MatcherSettings::Mode mode;
     int background;
     int characterHeight;
 };
 
-void fullMatch(benchmark::State& state, Scenario scenario, CGAMatcher::SearchForm form) {
+// The plain search on one thread, the fast one on one thread, the fast one on every processor.
+enum class Form { plain, fastOneThread, fast };
+
+void fullMatch(benchmark::State& state, Scenario scenario, Form form) {
     CompositeTable table;
     table.build();
     NTSCDecoder decoder;
@@ -64,16 +73,20 @@ void fullMatch(benchmark::State& state, Scenario scenario, CGAMatcher::SearchFor
     decoder.calculateBurst(burst);
     QuietObserver observer;
     auto matcher = std::make_unique<CGAMatcher>();
-    matcher->table = &table;
-    matcher->decoder = &decoder;
-    matcher->window = &observer;
+    matcher->setTelevision(&table, &decoder);
+    matcher->setObserver(&observer);
     matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
-    matcher->mode = scenario.mode;
-    matcher->background = scenario.background;
-    matcher->characterHeight = scenario.characterHeight;
-    matcher->searchForm = form;
-    matcher->decided = true;
-    matcher->matchOn = true;
+    MatcherSettings settings;
+    settings.mode = scenario.mode;
+    settings.background = scenario.background;
+    settings.characterHeight = scenario.characterHeight;
+    settings.match = MatcherSettings::Match::on;
+    matcher->setSettings(settings);
+    matcher->searchForm =
+        form == Form::plain ? CGAMatcher::SearchForm::plain : CGAMatcher::SearchForm::fast;
+    WorkerPool onePool(1);
+    if (form == Form::fastOneThread)
+        matcher->pool = &onePool;
     matcher->setInput(samplePicture());
     long steps = 0;
     for (auto _ : state) {
@@ -87,13 +100,47 @@ void fullMatch(benchmark::State& state, Scenario scenario, CGAMatcher::SearchFor
 }
 
 void registerScenario(const char* name, Scenario scenario) {
-    for (auto [form, formName] : {std::pair{CGAMatcher::SearchForm::plain, "plain"},
-                                  std::pair{CGAMatcher::SearchForm::fast, "fast"}}) {
+    for (auto [form, formName] :
+         {std::pair{Form::plain, "plain"}, std::pair{Form::fastOneThread, "fast1"},
+          std::pair{Form::fast, "fast"}}) {
         std::string full = std::string(name) + "/" + formName;
         benchmark::RegisterBenchmark(full.c_str(), fullMatch, scenario, form)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(form == CGAMatcher::SearchForm::plain ? 1 : 3);
+            ->Iterations(form == Form::plain ? 1 : 3);
+    }
+}
+
+// A whole conversion as torvane-batch runs it, from the PNG file to the five outputs and the
+// quality figure, with its threads started afresh: in the plain forms on one thread, and in the
+// fast forms on every usable processor.
+void wholeConversion(benchmark::State& state, Form form) {
+    const char* name = std::getenv("TORVANE_BENCH_SAMPLE");
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("torvane-bench-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    BatchOptions options;
+    options.input =
+        String(TORVANE_SAMPLES) + "/" + (name != nullptr ? name : "chelsea_320x200.png");
+    options.output = String((folder / "bench").string());
+    options.quiet = true;
+    options.plainForms = form == Form::plain;
+    options.threads = form == Form::fastOneThread ? 1 : WorkerPool::usableProcessors();
+    ProgressBar progress(stderr, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runBatchConversion(options, progress));
+    std::filesystem::remove_all(folder);
+}
+
+void registerWholeConversion(const char* name) {
+    for (auto [form, formName] :
+         {std::pair{Form::plain, "plain"}, std::pair{Form::fastOneThread, "fast1"},
+          std::pair{Form::fast, "fast"}}) {
+        std::string full = std::string(name) + "/" + formName;
+        benchmark::RegisterBenchmark(full.c_str(), wholeConversion, form)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
     }
 }
 
@@ -105,20 +152,29 @@ public:
         for (const Run& run : runs) {
             // Names read scenario/form/iterations:n/real_time.
             std::string name = run.benchmark_name();
-            for (const char* form : {"/plain", "/fast"}) {
-                std::size_t at = name.find(form);
-                if (at != std::string::npos)
-                    seconds[name.substr(0, at)][form + 1] = run.GetAdjustedRealTime();
-            }
+            std::size_t first = name.find('/');
+            std::size_t second = name.find('/', first + 1);
+            if (first != std::string::npos && second != std::string::npos)
+                seconds[name.substr(0, first)][name.substr(first + 1, second - first - 1)] =
+                    run.GetAdjustedRealTime();
         }
     }
     void printRatios() const {
-        std::printf("\nfast form against plain form (plain time / fast time):\n");
+        std::printf("\nplain time / fast time (fast1: the fast form on one thread):\n");
+        std::printf("  %-40s %9s %9s\n", "", "fast1", "fast");
         for (const auto& [scenario, forms] : seconds) {
             auto plain = forms.find("plain");
-            auto fast = forms.find("fast");
-            if (plain != forms.end() && fast != forms.end() && fast->second > 0)
-                std::printf("  %-28s %8.1fx\n", scenario.c_str(), plain->second / fast->second);
+            if (plain == forms.end())
+                continue;
+            std::printf("  %-40s", scenario.c_str());
+            for (const char* form : {"fast1", "fast"}) {
+                auto fast = forms.find(form);
+                if (fast != forms.end() && fast->second > 0)
+                    std::printf(" %8.1fx", plain->second / fast->second);
+                else
+                    std::printf(" %9s", "-");
+            }
+            std::printf("\n");
         }
     }
 
@@ -129,9 +185,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    registerScenario("match_2bpp_auto_background", {3, 16, 1});
-    registerScenario("match_text40_height8", {0, 15, 8});
-    registerScenario("match_auto_mode_height1", {4, 15, 1});
+    registerWholeConversion("conversion_1bpp");
+    registerScenario("match_2bpp_auto_background", {MatcherSettings::Mode::graphics2bpp, 16, 1});
+    registerScenario("match_text40_height8", {MatcherSettings::Mode::text40, 15, 8});
+    registerScenario("match_auto_mode_height1", {MatcherSettings::Mode::automatic, 15, 1});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

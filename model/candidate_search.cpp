@@ -1,23 +1,27 @@
 #include "model/candidate_search.h"
 
+#include "support/worker_pool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
-// Sections: vector kernel; option preparation; search and step threads.
+// Sections: vector kernel; option preparation; search.
 
+// A search shared by several threads.
 struct CandidateSearch::Job {
     const Option* option = nullptr;
-    int error[8][17] = {};
-    int target[8][17] = {};
+    const int (*error)[17] = nullptr;
+    const int (*target)[17] = nullptr;
     int horizontalDiffusion = 0;
     int verticalDiffusion = 0;
-    int limit = 0;
     int blocks = 0;
     int blockGroups = 0;
     std::uint64_t bound = 0;
+    std::atomic<int> nextBlock{0};
+    std::atomic<std::uint64_t> sharedBest{0}; // the lowest error any thread has found
 };
 
 namespace {
@@ -175,12 +179,6 @@ std::uint64_t hashOf(const short* values, int count) {
 
 // ---- Option preparation ----------------------------------------------------
 
-CandidateSearch::CandidateSearch() : job(std::make_unique<Job>()) {}
-
-CandidateSearch::~CandidateSearch() {
-    endStep();
-}
-
 void CandidateSearch::clear() {
     options.clear();
 }
@@ -192,6 +190,8 @@ void CandidateSearch::addOption(int number, int s, int lines, const short* wavef
     auto option = std::make_unique<Option>();
     option->s = s;
     option->lines = lines;
+    option->limit = limitFor(s);
+    option->kernel = reinterpret_cast<void*>(pickKernel(s));
     int block = (s + 1) * lines;
     auto waveformOf = [&](int f) {
         return waveforms + base + static_cast<std::ptrdiff_t>(block) * f;
@@ -252,141 +252,112 @@ int CandidateSearch::representatives(int number) const {
     return count;
 }
 
-// ---- Search and step threads -----------------------------------------------
+// ---- Search -----------------------------------------------------------------
 
-CandidateSearch::Result CandidateSearch::searchGroups(const Option& option, const Job& j,
-                                                      int firstGroup, int endGroup) const {
-    Best best{j.bound, -1};
-    KernelFunction run = pickKernel(option.s);
-    bool exact = run(option.lanes.data(), option.lines, firstGroup, endGroup, j.error, j.target,
-                     j.horizontalDiffusion, j.verticalDiffusion, j.limit, best);
-    return Result{best.error, best.index, !exact};
-}
-
-void CandidateSearch::runShare(int worker) {
-    const Job& j = *job;
+// One thread's share of a search: blocks of groups taken in ascending order,
+// so the thread's own best is always its lowest candidate among equal
+// errors and may drop candidates that only equal it. Another thread's best
+// may belong to a higher candidate, so it drops only candidates above it.
+CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
     Result mine{j.bound, -1, false};
-    Best best{j.bound, -1};
-    KernelFunction run = pickKernel(j.option->s);
+    const Option& option = *j.option;
+    auto run = reinterpret_cast<KernelFunction>(option.kernel);
     for (;;) {
-        int b = nextBlock.fetch_add(1, std::memory_order_relaxed);
+        int b = j.nextBlock.fetch_add(1, std::memory_order_relaxed);
         if (b >= j.blocks)
             break;
         int first = b * j.blockGroups;
-        int end = std::min(first + j.blockGroups, j.option->groups);
-        // Blocks come in ascending order to each thread, so one running best
-        // keeps the lowest candidate among equal errors.
-        if (!run(j.option->lanes.data(), j.option->lines, first, end, j.error, j.target,
-                 j.horizontalDiffusion, j.verticalDiffusion, j.limit, best))
+        int end = std::min(first + j.blockGroups, option.groups);
+        std::uint64_t others = j.sharedBest.load(std::memory_order_relaxed);
+        Best best{mine.error, -1};
+        if (others < UINT64_MAX && others + 1 < best.error)
+            best.error = others + 1;
+        if (!run(option.lanes.data(), option.lines, first, end, j.error, j.target,
+                 j.horizontalDiffusion, j.verticalDiffusion, option.limit, best))
             mine.inexact = true;
+        if (best.index >= 0) {
+            mine.error = best.error;
+            mine.index = best.index;
+            std::uint64_t seen = j.sharedBest.load(std::memory_order_relaxed);
+            while (mine.error < seen &&
+                   !j.sharedBest.compare_exchange_weak(seen, mine.error, std::memory_order_relaxed))
+                ;
+        }
     }
-    mine.error = best.error;
-    mine.index = best.index;
-    results[static_cast<std::size_t>(worker)] = mine;
+    return mine;
 }
 
-int CandidateSearch::search(int number, const Position& position, std::uint64_t bound) {
+namespace {
+
+// Beyond this many threads a position's candidates are too few to share out.
+constexpr int maximumShares = 64;
+
+} // namespace
+
+int CandidateSearch::fallBack() {
+    fallbackCount.fetch_add(1, std::memory_order_relaxed);
+    return -1;
+}
+
+int CandidateSearch::search(int number, const Position& position, std::uint64_t bound,
+                            WorkerPool* pool, int threads) {
     const Option& option = *options[static_cast<std::size_t>(number)];
     int s = option.s;
     int h = position.horizontalDiffusion;
     int v = position.verticalDiffusion;
     // Beyond these the 32-bit products could wrap.
-    if (h < 0 || h > 32768 || v < 0 || v > 32768 || option.groups == 0) {
-        ++fallbackCount;
-        return -1;
-    }
-    Job& j = *job;
-    j.option = &option;
-    j.horizontalDiffusion = h;
-    j.verticalDiffusion = v;
-    j.limit = limitFor(s);
-    j.bound = bound;
+    if (h < 0 || h > 32768 || v < 0 || v > 32768 || option.groups == 0)
+        return fallBack();
+    // Only the lines and samples of the option are read.
+    int error[8][17];
+    int target[8][17];
     for (int i = 0; i < option.lines; ++i) {
         for (int k = 0; k <= s; ++k) {
             int e = position.error[i][k];
-            if (e > (1 << 30) || e < -(1 << 30)) {
-                ++fallbackCount;
-                return -1;
-            }
-            j.error[i][k] = e;
-            j.target[i][k] = position.target[i][k];
+            if (e > (1 << 30) || e < -(1 << 30))
+                return fallBack();
+            error[i][k] = e;
+            target[i][k] = position.target[i][k];
         }
     }
 
     Result result;
-    int threads = static_cast<int>(workers.size()) + 1;
-    if (threads == 1 || option.groups < 32) {
-        result = searchGroups(option, j, 0, option.groups);
+    if (pool == nullptr)
+        threads = 1;
+    threads = std::min(threads, pool != nullptr ? pool->threads() : 1);
+    if (threads <= 1 || option.groups < 32) {
+        Best best{bound, -1};
+        auto run = reinterpret_cast<KernelFunction>(option.kernel);
+        bool exact = run(option.lanes.data(), option.lines, 0, option.groups, error, target, h, v,
+                         option.limit, best);
+        result = Result{best.error, best.index, !exact};
     } else {
+        Job j;
+        j.option = &option;
+        j.error = error;
+        j.target = target;
+        j.horizontalDiffusion = h;
+        j.verticalDiffusion = v;
+        j.bound = bound;
         j.blockGroups = std::max(4, option.groups / (threads * 16));
         j.blocks = (option.groups + j.blockGroups - 1) / j.blockGroups;
-        nextBlock.store(0, std::memory_order_relaxed);
-        startBarrier->arrive_and_wait();
-        runShare(0);
-        doneBarrier->arrive_and_wait();
-        result = results[0];
-        for (std::size_t t = 1; t < results.size(); ++t) {
+        j.sharedBest.store(UINT64_MAX, std::memory_order_relaxed);
+        Result results[maximumShares];
+        threads = std::min(threads, maximumShares);
+        pool->run(
+            threads, [&](int share) { results[share] = runShare(j); }, threads);
+        result = Result{bound, -1, false};
+        for (int t = 0; t < threads; ++t) {
             const Result& r = results[t];
             result.inexact = result.inexact || r.inexact;
-            if (r.index >= 0 &&
-                (r.error < result.error || (r.error == result.error && r.index < result.index))) {
+            if (r.index >= 0 && (result.index < 0 || r.error < result.error ||
+                                 (r.error == result.error && r.index < result.index))) {
                 result.error = r.error;
                 result.index = r.index;
             }
         }
     }
-    if (result.inexact || result.index < 0) {
-        ++fallbackCount;
-        return -1;
-    }
+    if (result.inexact || result.index < 0)
+        return fallBack();
     return option.candidates[static_cast<std::size_t>(result.index)];
-}
-
-void CandidateSearch::beginStep(int threads) {
-    endStep();
-    if (threads <= 1)
-        return;
-    quitting = false;
-    results.assign(static_cast<std::size_t>(threads), Result{0, -1, false});
-    startBarrier = std::make_unique<SearchBarrier>(threads);
-    doneBarrier = std::make_unique<SearchBarrier>(threads);
-    try {
-        for (int w = 1; w < threads; ++w)
-            workers.emplace_back([this, w] { workerLoop(w); });
-    } catch (...) {
-        // The system gave fewer threads: release the ones that started and
-        // search on this thread alone.
-        int missing = threads - 1 - static_cast<int>(workers.size());
-        for (int k = 0; k < missing; ++k) {
-            startBarrier->arrive_and_drop();
-            doneBarrier->arrive_and_drop();
-        }
-        if (workers.empty()) {
-            startBarrier.reset();
-            doneBarrier.reset();
-        }
-        endStep();
-    }
-}
-
-void CandidateSearch::endStep() {
-    if (workers.empty())
-        return;
-    quitting = true;
-    startBarrier->arrive_and_wait();
-    for (std::thread& worker : workers)
-        worker.join();
-    workers.clear();
-    startBarrier.reset();
-    doneBarrier.reset();
-}
-
-void CandidateSearch::workerLoop(int worker) {
-    for (;;) {
-        startBarrier->arrive_and_wait();
-        if (quitting)
-            return;
-        runShare(worker);
-        doneBarrier->arrive_and_wait();
-    }
 }

@@ -8,31 +8,22 @@
 //   arithmetic;
 // - a candidate whose weighted error already reaches the best so far after a
 //   line of the row group cannot win and is dropped;
-// - a text search spreads its candidates over several threads, which live
-//   for one step of the match.
+// - a text search spreads its candidates over the threads of a worker pool,
+//   which share the best error found so far to drop candidates sooner.
 // Where 32-bit arithmetic could be inexact (an error beyond the range the
 // lanes can square and sum without wrapping, or extreme settings), search
 // says so and the caller runs the plain search for that position.
 
 #include <atomic>
-#include <barrier>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#ifdef _WIN32
-// MinGW's std::barrier can miss a wake-up and hang the search (step_barrier.h).
-#include "model/step_barrier.h"
-using SearchBarrier = StepBarrier;
-#else
-using SearchBarrier = std::barrier<>;
-#endif
+class WorkerPool;
 
 class CandidateSearch {
 public:
-    CandidateSearch();
-    ~CandidateSearch();
+    CandidateSearch() = default;
     CandidateSearch(const CandidateSearch&) = delete;
     CandidateSearch& operator=(const CandidateSearch&) = delete;
 
@@ -62,15 +53,14 @@ public:
     // position needs the plain search. bound, when given, is the exact trial
     // error of an allowed candidate plus one: only candidates with smaller
     // errors can win, so the others are dropped as soon as they reach it.
-    int search(int option, const Position& position, std::uint64_t bound = UINT64_MAX);
-
-    // Worker threads for the searches of one step: started by beginStep,
-    // joined by endStep (threads <= 1: everything on the calling thread).
-    void beginStep(int threads);
-    void endStep();
+    // With threads > 1 (and a pool) the candidates are shared out over that
+    // many of the pool's threads. Searches of options already added may run
+    // on several threads at once.
+    int search(int option, const Position& position, std::uint64_t bound = UINT64_MAX,
+               WorkerPool* pool = nullptr, int threads = 1);
 
     // Positions handed back to the plain search since construction.
-    long fallbacks() const { return fallbackCount; }
+    long fallbacks() const { return fallbackCount.load(std::memory_order_relaxed); }
 
 private:
     struct Option {
@@ -79,6 +69,8 @@ private:
         std::vector<int> candidates; // representatives, ascending, padded to a multiple of 8
         std::vector<short> lanes;    // [group][line][j][lane]
         int groups = 0;
+        int limit = 0;          // the largest error the 32-bit lanes hold exactly
+        void* kernel = nullptr; // the vector kernel for s samples
     };
     struct Result {
         std::uint64_t error;
@@ -87,19 +79,9 @@ private:
     };
     struct Job;
 
-    Result searchGroups(const Option& option, const Job& job, int firstGroup, int endGroup) const;
-    void runShare(int worker);
-    void workerLoop(int worker);
+    Result runShare(Job& job) const;
+    int fallBack();
 
     std::vector<std::unique_ptr<Option>> options;
-    long fallbackCount = 0;
-
-    // Step threads.
-    std::vector<std::thread> workers;
-    std::unique_ptr<SearchBarrier> startBarrier;
-    std::unique_ptr<SearchBarrier> doneBarrier;
-    std::unique_ptr<Job> job;
-    std::vector<Result> results; // one per thread, the calling thread's first
-    std::atomic<int> nextBlock{0};
-    bool quitting = false;
+    std::atomic<long> fallbackCount{0};
 };

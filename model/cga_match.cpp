@@ -1,11 +1,15 @@
 #include "model/cga_matcher.h"
+#include "model/lookahead_search.h"
 #include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
+#include "model/refine_search.h"
 #include "support/exception.h"
+#include "support/worker_pool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <thread>
+#include <memory>
 #include <vector>
 
 // The incremental match: startMatch prepares the target signal, the
@@ -41,7 +45,7 @@ std::int64_t share(int diffusion, int weight, std::int64_t e) {
 void CGAMatcher::buildSkipTable() {
     for (int ch = 0; ch < 256; ++ch)
         skipTable[ch] = 0;
-    if (mode == 2 || mode == 3)
+    if (!settings_.usesRom())
         return;
     auto allowOnly = [&](std::initializer_list<int> codes) {
         for (int ch = 0; ch < 256; ++ch)
@@ -49,7 +53,7 @@ void CGAMatcher::buildSkipTable() {
         for (int ch : codes)
             skipTable[ch] = 0;
     };
-    switch (palette) {
+    switch (settings_.palette) {
     case 0:
         allowOnly({0xdd});
         return;
@@ -64,7 +68,7 @@ void CGAMatcher::buildSkipTable() {
     }
     // Character set 3: every character whose examined lines differ from
     // blank, solid, and from each lower character and its inverse.
-    int lines = characterHeight > 1 ? characterHeight : 1;
+    int lines = settings_.characterHeight > 1 ? settings_.characterHeight : 1;
     const Byte* font = rom.data() + 6144;
     for (int ch = 0; ch < 256; ++ch) {
         const Byte* glyph = font + 8 * ch;
@@ -90,14 +94,14 @@ void CGAMatcher::buildSkipTable() {
 }
 
 void CGAMatcher::buildTarget() {
-    targetPlane = Bitmap<short>(width + 1, height);
+    targetPlane_ = Bitmap<short>(width + 1, height);
     std::vector<Byte> encoded(static_cast<std::size_t>(width) + 5);
     std::vector<int> b(static_cast<std::size_t>(width) + 5);
     for (int y = 0; y < height; ++y) {
         decoder->encodeLine(encoded.data(), paddedPicture.row(y), width + 5);
         for (int k = 0; k < width + 5; ++k)
             b[static_cast<std::size_t>(k)] = encoded[static_cast<std::size_t>(k)];
-        short* target = targetPlane.row(y);
+        short* target = targetPlane_.row(y);
         for (int x = 0; x <= width; ++x)
             target[x] = static_cast<short>(filtered(b.data() + x));
     }
@@ -112,7 +116,7 @@ void CGAMatcher::buildWaveforms() {
                 // The candidate with the ends of its repetitions on both
                 // sides, as if it were repeated along the scanline.
                 Byte buffer[22];
-                renderCandidate(c, buffer + 3, i, m);
+                drawCandidate(c, buffer + 3, i, m);
                 for (int k = 0; k < 3; ++k) {
                     buffer[k] = buffer[s + k];
                     buffer[s + 3 + k] = buffer[3 + k];
@@ -131,40 +135,45 @@ void CGAMatcher::buildWaveforms() {
 void CGAMatcher::startMatch() {
     if (table == nullptr || decoder == nullptr)
         throw Exception(String("The matcher has no composite table or decoder"));
-    bool text = mode != 2 && mode != 3;
+    Mode mode = settings_.mode;
+    int background = settings_.background;
+    bool text = settings_.usesRom();
     if (text)
         loadRom();
     if (!text)
         linesPerRow = 1;
+    else if (settings_.characterHeight == MatcherSettings::doubledHeight)
+        linesPerRow = 2;
     else
-        linesPerRow = characterHeight != 0 ? characterHeight : 2;
+        linesPerRow = settings_.characterHeight;
     buildSkipTable();
     buildTarget();
 
     switch (mode) {
-    case 0:
+    case Mode::text40:
         firstOption = 80;
         break;
-    case 1:
+    case Mode::text80:
         firstOption = 81;
         break;
-    case 2:
+    case Mode::graphics1bpp:
         firstOption = 64 + (background & 15);
         break;
     default:
-        firstOption = (background & 15) + 16 * palette;
+        firstOption = (background & 15) + 16 * settings_.palette;
         break;
     }
     optionEnd = firstOption + 1;
-    if (background == 16 && mode == 2) {
+    bool autoBackground = background == MatcherSettings::autoBackground;
+    if (autoBackground && mode == Mode::graphics1bpp) {
         firstOption = 64;
         optionEnd = 80;
     }
-    if (background == 16 && mode == 3) {
+    if (autoBackground && mode == Mode::graphics2bpp) {
         firstOption = 0;
         optionEnd = 64;
     }
-    if (mode == 4) {
+    if (mode == Mode::automatic) {
         firstOption = 0;
         optionEnd = 81;
     }
@@ -177,20 +186,27 @@ void CGAMatcher::startMatch() {
         if ((attribute & 15) != (attribute >> 4))
             continue;
         for (int ch = 0; ch < 256; ++ch) {
-            if (mode == 4 || skipTable[ch] == 0) {
+            if (mode == Mode::automatic || skipTable[ch] == 0) {
                 solidCandidate[attribute] = (attribute << 8) | ch;
                 break;
             }
         }
     }
 
+    // Only the options of this match get waveforms; the table stays as large
+    // as the largest match so far, so restarts do not allocate.
+    int entries =
+        waveformIndex(last, candidatesFor(last) - 1, linesPerRow - 1, samplesFor(last)) + 1;
+    if (waveforms.count() < entries)
+        waveforms = Array<short>(entries);
     buildWaveforms();
     fastSearch.clear();
+    trialsRow = -1;
 
-    colourPlane.fill(mode == 2 ? 0 : static_cast<Byte>(background & 15));
+    colourPlane_.fill(mode == Mode::graphics1bpp ? 0 : static_cast<Byte>(background & 15));
     positionStep = positionStepFor(last);
     int groups = height / linesPerRow;
-    vram = Array<unsigned short>((width / positionStep) * groups);
+    vram_ = Array<unsigned short>((width / positionStep) * groups);
     currentRow = 0;
     totalMatchRows = groups * linesPerRow;
     // A picture lower than one row group has nothing to match.
@@ -198,11 +214,15 @@ void CGAMatcher::startMatch() {
     errorPlane = Bitmap<int>(width + 5, height + 1);
     trialPlane = Bitmap<int>(samplesFor(last) + 5, linesPerRow + 1);
     scratchRow = Array<int>(width + 5);
-    if (window != nullptr)
-        window->patternSet().clear();
+    if (observer != nullptr)
+        observer->patternSet().clear();
     currentOption = firstOption;
     bestRowError = noError;
     searching = optionEnd > firstOption + 1;
+    refineSearch.reset();
+    optionErrors.clear();
+    if (search == Search::refine && searching)
+        optionErrors.assign(static_cast<std::size_t>(groups) * (optionEnd - firstOption), noError);
     samplesPerPosition = samplesFor(currentOption);
     candidateCount = candidatesFor(currentOption);
 }
@@ -212,7 +232,7 @@ void CGAMatcher::startMatch() {
 bool CGAMatcher::candidateAllowed(int option, int f) const {
     if (option < 80)
         return true;
-    if (mode != 4 && skipTable[f & 255] != 0)
+    if (settings_.mode != Mode::automatic && skipTable[f & 255] != 0)
         return false;
     int attribute = f >> 8;
     // Every candidate of such an attribute shows the same solid cell.
@@ -224,41 +244,42 @@ bool CGAMatcher::candidateAllowed(int option, int f) const {
 // The trial error of candidate f at position x, exact: the weighted squared
 // errors of its samples with the diffused error, as the candidate itself
 // would spread it over the position.
-std::uint64_t CGAMatcher::trialError(int x, int f) const {
-    int c = currentOption;
+std::uint64_t CGAMatcher::trialError(const RowContext& row, int x, int f) const {
+    int c = row.option;
     int s = samplesFor(c);
     int lines = linesPerRow;
+    Bitmap<int>& scratch = *row.trial;
     for (int i = 0; i <= lines; ++i)
-        std::memset(trialPlane.row(i), 0, sizeof(int) * (s + 5));
+        std::memset(scratch.row(i), 0, sizeof(int) * (s + 5));
     const short* wave = waveforms.data() + waveformIndex(c, f, 0, 0);
     std::uint64_t sum = 0;
     for (int i = 0; i < lines; ++i) {
-        int* trial = trialPlane.row(i);
-        int* below = trialPlane.row(i + 1);
-        const int* error = errorPlane.row(currentRow + i) + x;
-        const short* target = targetPlane.row(currentRow + i) + x;
+        int* trial = scratch.row(i);
+        int* below = scratch.row(i + 1);
+        const int* error = row.error[i] + x;
+        const short* target = targetPlane_.row(currentRow + i) + x;
         for (int j = 0; j <= s; ++j) {
             int w = j == 0 || j == s ? 1 : 2;
             std::int64_t e = (static_cast<std::int64_t>(trial[j]) + error[j]) / 8 + target[j] -
                              wave[(s + 1) * i + j];
             sum += static_cast<std::uint64_t>(w * e * e);
-            trial[j + 4] += static_cast<int>(share(horizontalDiffusion, w, e));
-            below[j] += static_cast<int>(share(verticalDiffusion, w, e));
+            trial[j + 4] += static_cast<int>(share(settings_.horizontalDiffusion, w, e));
+            below[j] += static_cast<int>(share(settings_.verticalDiffusion, w, e));
         }
     }
     return sum;
 }
 
 // The reference search: every allowed candidate in turn; ties keep the lower.
-int CGAMatcher::searchPlain(int x) const {
-    int c = currentOption;
+int CGAMatcher::searchPlain(const RowContext& row, int x) const {
+    int c = row.option;
     int count = candidatesFor(c);
     int best = 0;
     std::uint64_t bestError = noError;
     for (int f = 0; f < count; ++f) {
         if (!candidateAllowed(c, f))
             continue;
-        std::uint64_t error = trialError(x, f);
+        std::uint64_t error = trialError(row, x, f);
         if (error < bestError) {
             bestError = error;
             best = f;
@@ -279,39 +300,62 @@ void CGAMatcher::prepareFastSearch(int c) {
                          allowed);
 }
 
-int CGAMatcher::searchFast(int x) {
-    int c = currentOption;
+int CGAMatcher::searchFast(RowContext& row, int x, int threads) {
+    int c = row.option;
     CandidateSearch::Position position;
     for (int i = 0; i < linesPerRow; ++i) {
-        position.error[i] = errorPlane.row(currentRow + i) + x;
-        position.target[i] = targetPlane.row(currentRow + i) + x;
+        position.error[i] = row.error[i] + x;
+        position.target[i] = targetPlane_.row(currentRow + i) + x;
     }
-    position.horizontalDiffusion = horizontalDiffusion;
-    position.verticalDiffusion = verticalDiffusion;
+    position.horizontalDiffusion = settings_.horizontalDiffusion;
+    position.verticalDiffusion = settings_.verticalDiffusion;
     // Neighbouring positions often want the same candidate: its error bounds
     // the search from the start.
     std::uint64_t bound = noError;
-    if (seedCandidate >= 0 && c >= 80) {
-        std::uint64_t seedError = trialError(x, seedCandidate);
+    if (row.seed >= 0 && c >= 80) {
+        std::uint64_t seedError = trialError(row, x, row.seed);
         if (seedError < noError)
             bound = seedError + 1;
     }
-    int best = fastSearch.search(c, position, bound);
+    int best = fastSearch.search(c, position, bound, &workerPool(), threads);
     if (best < 0)
-        best = searchPlain(x);
-    seedCandidate = best;
+        best = searchPlain(row, x);
+    row.seed = best;
     return best;
+}
+
+int CGAMatcher::searchThreads(int c) const {
+    int threads = threadCount > 0 ? threadCount : workerPool().threads();
+    // Each position costs a hand-over to every thread and back: a thread
+    // pays only for a good share of work.
+    long share = fastSearch.work(c) / minimumThreadWork;
+    if (threadCount == 0 && share < threads)
+        threads = static_cast<int>(std::max(1L, share));
+    return threads;
+}
+
+WorkerPool& CGAMatcher::workerPool() const {
+    return pool != nullptr ? *pool : WorkerPool::shared();
 }
 
 // ---- One step ------------------------------------------------------------------
 
+CGAMatcher::RowContext CGAMatcher::planeContext(int option) {
+    RowContext row;
+    row.option = option;
+    for (int i = 0; i <= linesPerRow; ++i)
+        row.error[i] = errorPlane.row(currentRow + i);
+    row.trial = &trialPlane;
+    return row;
+}
+
 void CGAMatcher::showAndStore(int x, int best) {
     int c = currentOption;
     int s = samplesFor(c);
-    PatternSet* patterns = window != nullptr && !searching ? &window->patternSet() : nullptr;
+    PatternSet* patterns = observer != nullptr && !searching ? &observer->patternSet() : nullptr;
     for (int i = 0; i < linesPerRow; ++i) {
-        Byte* row = colourPlane.row(currentRow + i);
-        renderCandidate(c, row + x + 7, best, i);
+        Byte* row = colourPlane_.row(currentRow + i);
+        drawCandidate(c, row + x + 7, best, i);
         // Only the settling step shows the picture for good: the windows of
         // options that were merely tried are not part of it.
         if (patterns == nullptr)
@@ -326,56 +370,109 @@ void CGAMatcher::showAndStore(int x, int best) {
     int step = positionStepFor(c);
     int index = (width / step) * (currentRow / linesPerRow) + x / step;
     if (c >= 80) {
-        vram[index] = static_cast<unsigned short>(best);
+        vram_[index] = static_cast<unsigned short>(best);
     } else {
         // Samples 0-3 of the word go to bits 7-4, 4-7 to 3-0, 8-11 to
         // 15-12 and 12-15 to 11-8: the low byte then the high byte are the
         // card's display bytes in screen order, leftmost pixel high. Earlier
         // options tried on this row group left their own nibbles here.
         int shift = (x & 12) ^ 4;
-        vram[index] = static_cast<unsigned short>((vram[index] & ~(15 << shift)) | (best << shift));
+        vram_[index] =
+            static_cast<unsigned short>((vram_[index] & ~(15 << shift)) | (best << shift));
     }
 }
 
-std::uint64_t CGAMatcher::diffuse(int x, int best) {
-    int c = currentOption;
+std::uint64_t CGAMatcher::diffuse(const RowContext& row, int x, int best) const {
+    int c = row.option;
     int s = samplesFor(c);
     const short* wave = waveforms.data() + waveformIndex(c, best, 0, 0);
     std::uint64_t rowError = 0;
     for (int i = 0; i < linesPerRow; ++i) {
-        int* error = errorPlane.row(currentRow + i) + x;
-        int* below = errorPlane.row(currentRow + i + 1) + x;
-        const short* target = targetPlane.row(currentRow + i) + x;
+        int* error = row.error[i] + x;
+        int* below = row.error[i + 1] + x;
+        const short* target = targetPlane_.row(currentRow + i) + x;
         for (int j = 0; j <= s; ++j) {
             int w = j == 0 || j == s ? 1 : 2;
             std::int64_t e = error[j] / 8 + target[j] - wave[(s + 1) * i + j];
             rowError += static_cast<std::uint64_t>(w * e * e);
-            error[j + 4] += static_cast<int>(share(horizontalDiffusion, w, e));
-            below[j] += static_cast<int>(share(verticalDiffusion, w, e));
+            error[j + 4] += static_cast<int>(share(settings_.horizontalDiffusion, w, e));
+            below[j] += static_cast<int>(share(settings_.verticalDiffusion, w, e));
         }
     }
     return rowError;
 }
 
-namespace {
-
-// The search threads live for one step.
-class StepThreads {
-public:
-    StepThreads(CandidateSearch& search, int threads) : search(search) {
-        search.beginStep(threads);
+std::uint64_t CGAMatcher::searchRow(RowContext& row, int* best, int threads) {
+    int s = samplesFor(row.option);
+    int step = positionStepFor(row.option);
+    int end = width / step * step;
+    bool fast = searchForm == SearchForm::fast;
+    std::uint64_t rowError = 0;
+    row.seed = -1;
+    // One per call: the option trials search rows on several threads at once.
+    LookaheadSearch lookahead;
+    bool lookingAhead = search == Search::lookahead && lookaheadPositions > 1;
+    for (int x = 0; x < end; x += s) {
+        int b = lookingAhead ? lookahead.choose(*this, row, x, lookaheadPositions, threads)
+                : fast       ? searchFast(row, x, threads)
+                             : searchPlain(row, x);
+        best[x / s] = b;
+        rowError += diffuse(row, x, b);
     }
-    ~StepThreads() { search.endStep(); }
+    return rowError;
+}
 
-private:
-    CandidateSearch& search;
-};
-
-} // namespace
+// Every option's trial of a row group starts from the same error rows, so
+// the fast form runs them all at once, each on a copy of those rows, and
+// the steps that try and then settle an option only show its result. The
+// heavy text option searches its candidates on all threads; the graphics
+// options, light each, run side by side.
+void CGAMatcher::tryOptions() {
+    int r = currentRow;
+    int options = optionEnd - firstOption;
+    int positions = width / 4 + 1;
+    if (static_cast<int>(optionTrials.size()) != options)
+        optionTrials.resize(static_cast<std::size_t>(options));
+    for (int o = 0; o < options; ++o) {
+        int c = firstOption + o;
+        prepareFastSearch(c);
+        std::unique_ptr<OptionTrial>& trial = optionTrials[static_cast<std::size_t>(o)];
+        if (trial == nullptr)
+            trial = std::make_unique<OptionTrial>();
+        if (trial->error.width() != width + 5 || trial->error.height() != linesPerRow + 1) {
+            trial->error = Bitmap<int>(width + 5, linesPerRow + 1);
+            trial->trial = Bitmap<int>(samplesFor(c) + 5, linesPerRow + 1);
+        }
+        trial->best.assign(static_cast<std::size_t>(positions), 0);
+    }
+    auto run = [&](int o, int threads) {
+        OptionTrial& trial = *optionTrials[static_cast<std::size_t>(o)];
+        RowContext row;
+        row.option = firstOption + o;
+        for (int i = 0; i <= linesPerRow; ++i) {
+            row.error[i] = trial.error.row(i);
+            std::memcpy(row.error[i], errorPlane.row(r + i), sizeof(int) * (width + 5));
+        }
+        row.trial = &trial.trial;
+        trial.rowError = searchRow(row, trial.best.data(), threads);
+    };
+    int graphics = std::min(options, 80 - firstOption);
+    for (int o = graphics; o < options; ++o)
+        run(o, searchThreads(firstOption + o));
+    workerPool().run(
+        graphics, [&](int o) { run(o, 1); }, threadCount);
+    trialsRow = r;
+}
 
 bool CGAMatcher::step() {
     if (!active)
         return false;
+    if (refineSearch) {
+        active = refineSearch->step(*this);
+        if (observer != nullptr)
+            observer->update();
+        return active;
+    }
     int r = currentRow;
     int c = currentOption;
     if (searching)
@@ -386,31 +483,45 @@ bool CGAMatcher::step() {
     int step = positionStepFor(c);
     int end = width / step * step;
     std::uint64_t rowError = 0;
-    {
-        bool fast = searchForm == SearchForm::fast;
-        int threads = 1;
-        if (fast) {
-            prepareFastSearch(c);
-            threads = threadCount > 0 ? threadCount
-                                      : static_cast<int>(std::thread::hardware_concurrency());
-            // Each position costs a hand-over to every thread and back: a
-            // thread pays only for a good share of work.
-            long share = fastSearch.work(c) / minimumThreadWork;
-            if (threadCount == 0 && share < threads)
-                threads = static_cast<int>(share);
-        }
-        StepThreads stepThreads(fastSearch, threads);
-        seedCandidate = -1;
+    bool fast = searchForm == SearchForm::fast;
+    bool several = optionEnd > firstOption + 1;
+    if (fast && several) {
+        if (trialsRow != r)
+            tryOptions();
+        const OptionTrial& trial = *optionTrials[static_cast<std::size_t>(c - firstOption)];
+        // Settling re-runs the winner's trial from the same rows: the same
+        // candidates, now diffused into the error plane for the rows below.
+        RowContext row = planeContext(c);
         for (int x = 0; x < end; x += s) {
-            int best = fast ? searchFast(x) : searchPlain(x);
+            int best = trial.best[static_cast<std::size_t>(x / s)];
             showAndStore(x, best);
-            rowError += diffuse(x, best);
+            if (!searching)
+                diffuse(row, x, best);
+        }
+        rowError = trial.rowError;
+    } else {
+        bool lookingAhead = search == Search::lookahead && lookaheadPositions > 1;
+        // The lookahead search of a text option shortlists through the fast search.
+        if (fast || (lookingAhead && c >= 80))
+            prepareFastSearch(c);
+        int threads = fast ? searchThreads(c) : 1;
+        RowContext row = planeContext(c);
+        LookaheadSearch lookahead;
+        for (int x = 0; x < end; x += s) {
+            int best = lookingAhead ? lookahead.choose(*this, row, x, lookaheadPositions, threads)
+                       : fast       ? searchFast(row, x, threads)
+                                    : searchPlain(row, x);
+            showAndStore(x, best);
+            rowError += diffuse(row, x, best);
         }
     }
-    if (window != nullptr)
-        window->update();
+    if (observer != nullptr)
+        observer->update();
 
     if (searching) {
+        if (!optionErrors.empty())
+            optionErrors[static_cast<std::size_t>(r / linesPerRow) * (optionEnd - firstOption) +
+                         (c - firstOption)] = rowError;
         if (rowError < bestRowError) {
             bestRowError = rowError;
             bestOption = c;
@@ -421,7 +532,7 @@ bool CGAMatcher::step() {
         ++currentOption;
         if (currentOption == optionEnd) {
             currentOption = bestOption;
-            rowOptions[r] = bestOption;
+            rowOptions_[r] = bestOption;
             searching = false;
             bestRowError = noError;
         }
@@ -431,6 +542,11 @@ bool CGAMatcher::step() {
         searching = optionEnd > firstOption + 1;
         if (currentRow >= height - linesPerRow + 1)
             active = false;
+        // The refine search takes over once every row group is settled.
+        if (!active && search == Search::refine) {
+            refineSearch = std::make_unique<RefineSearch>();
+            active = refineSearch->start(*this);
+        }
     }
     return active;
 }

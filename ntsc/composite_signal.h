@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/bitmap.h"
+#include "support/handle.h"
 #include "support/string.h"
 #include "support/types.h"
 
@@ -24,6 +25,10 @@ public:
     // colour burst, and recomputes the whole signal from the colour plane.
     void updateSignal();
 
+    // Recomputes only signal rows first to end - 1 from the same colour plane rows, with the
+    // table and the decoder as they are (neither rebuilt): after the matcher changed those rows.
+    void updateRows(int first, int end);
+
     // Decodes the whole signal into picture. A picture of another size (or
     // none) is replaced by a new one of decodedWidth() x decodedHeight().
     void decode(Bitmap<DWORD>& picture) const;
@@ -34,6 +39,9 @@ public:
     // decoder as it is now (its burst recalculated first), then name +
     // ".ntsc" with the raw signal (height x stride bytes, row by row).
     void save(const String& name);
+    // The two halves of save, each to a handle open for writing (an output set's files).
+    void savePicture(const Handle& file);
+    void saveSignal(const Handle& file) const;
 
     int signalWidth() const { return signalPlane.width(); }
     int decodedWidth() const { return signalPlane.width() > 6 ? signalPlane.width() - 6 : 0; }
@@ -51,3 +59,6 @@ public:
 // must be (signal width - 6) x (2 x signal height).
 void decodeSignal(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
                   const Bitmap<DWORD>& picture);
+// The same for signal rows first to end - 1 only (a line's decoding reads only its own row).
+void decodeSignalRows(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
+                      const Bitmap<DWORD>& picture, int first, int end);

@@ -118,6 +118,34 @@ WideString::WideString(const String& string) {
     // The last unit stays the zero the array was made with.
 }
 
+// Text for messages
+
+String messageText(const String& text) {
+    try {
+        CharacterSource all(text);
+        while (all.get() != -1) {
+        }
+        return text;
+    } catch (const Exception&) {
+    }
+    String result;
+    int offset = 0;
+    while (offset < text.length()) {
+        Location at;
+        at.offset = offset;
+        CharacterSource one(text, at);
+        try {
+            one.get();
+            result = result + text.subString(offset, one.offset() - offset);
+            offset = one.offset();
+        } catch (const Exception&) {
+            result = result + "\\x" + String(Hex(text[offset], 2, false));
+            ++offset;
+        }
+    }
+    return result;
+}
+
 // Locations and the UTF-8 reader
 
 String Location::path() const {

@@ -91,6 +91,11 @@ private:
     Location position;
 };
 
+// Text fit for a message: the text itself when it is valid UTF-8, else a copy with every byte
+// that is not part of a valid sequence written as \xNN. File names on Linux are bytes, not
+// always UTF-8, and a message must still name them.
+String messageText(const String& text);
+
 // The UTF-8 encoder shared with CodePoint.
 int utf8Width(int codePoint);
 Byte* writeUTF8(int codePoint, Byte* destination);

@@ -1,6 +1,8 @@
 #include "support/exception.h"
 
+#include <exception>
 #include <new>
+#include <string>
 
 template <class T>
 ExceptionTemplate<T>::ExceptionTemplate() : ExceptionTemplate(systemMessage(E_FAIL)) {}
@@ -15,6 +17,15 @@ Exception outOfMemoryException() {
     return Exception(systemMessage(E_OUTOFMEMORY));
 }
 
+Exception standardException(const std::exception& failure) {
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
+        return outOfMemoryException();
+    const char* what = failure.what();
+    if (what == nullptr || *what == 0)
+        return Exception();
+    return Exception(messageText(String(std::string(what))));
+}
+
 Exception currentException() {
     try {
         throw;
@@ -22,9 +33,10 @@ Exception currentException() {
         return exception;
     } catch (const std::bad_alloc&) {
         return outOfMemoryException();
+    } catch (const std::exception& failure) {
+        return standardException(failure);
     } catch (...) {
-        // Any other failure (a standard exception or something stranger) has no text fit for
-        // the user.
+        // Something stranger than an exception has no text at all.
         return Exception();
     }
 }

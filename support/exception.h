@@ -2,6 +2,8 @@
 // Thrown by value, caught by reference. Copies share the message and the implementation.
 #pragma once
 
+#include <exception>
+
 #include "support/encoding.h"
 #include "support/reference_counted.h"
 #include "support/string.h"
@@ -62,9 +64,14 @@ Exception lastErrorException(const String& context = String());
 // The same with a code the caller saved (when more system calls ran after the failure).
 Exception systemErrorException(const String& context, DWORD code);
 
-// The exception being handled, as the program reports it: an Exception as it is, running out of
-// memory as outOfMemoryException(), anything else as the unspecified failure. Call only inside a
-// catch block.
+// A standard exception as the program reports it: running out of memory as
+// outOfMemoryException(), any other with its own text (stray bytes escaped), the unspecified
+// failure when it has none.
+Exception standardException(const std::exception& failure);
+
+// The exception being handled, as the program reports it: an Exception as it is, a standard
+// exception as standardException gives it, anything else as the unspecified failure. Call only
+// inside a catch block.
 Exception currentException();
 
 // A failure caught where it cannot be thrown on (a window procedure) waits here, with the flag

@@ -6,6 +6,7 @@
 #include "support/handle_system.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -13,9 +14,14 @@
 
 NativeHandle openNativeForReading(const String& path) {
     std::string name = path.toStdString();
-    int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; the readers
+    // refuse such files once they are open, so the flag goes again right away.
+    int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return invalidNativeHandle();
+    int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     // A directory opens on Linux but cannot be read; refuse it here, as Windows does.
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
@@ -33,6 +39,43 @@ NativeHandle openNativeForWriting(const String& path) {
     if (descriptor < 0)
         return invalidNativeHandle();
     return descriptor;
+}
+
+NativeHandle createNativeExclusive(const String& path) {
+    std::string name = path.toStdString();
+    int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return invalidNativeHandle();
+    return descriptor;
+}
+
+bool renameNative(const String& from, const String& to) {
+    return ::rename(from.toStdString().c_str(), to.toStdString().c_str()) == 0;
+}
+
+bool removeNative(const String& path) {
+    return ::unlink(path.toStdString().c_str()) == 0 || errno == ENOENT;
+}
+
+bool sameExistingFile(const String& first, const String& second) {
+    struct stat a, b;
+    return ::stat(first.toStdString().c_str(), &a) == 0 &&
+           ::stat(second.toStdString().c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+bool isDirectoryName(const String& path) {
+    struct stat status;
+    return ::stat(path.toStdString().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void flushDirectory(const String& path) {
+    int descriptor = ::open(path.toStdString().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    // Some file systems cannot sync a directory (EINVAL); the renames stand all the same.
+    fsync(descriptor);
+    ::close(descriptor);
 }
 
 #endif

@@ -2,11 +2,13 @@
 // whole file. Parsing names is in path_parser.cpp, the system calls in file_posix.cpp.
 #include "support/file_system_object.h"
 
+#include "support/encoding.h"
 #include "support/exception.h"
 #include "support/handle.h"
 #include "support/handle_system.h"
 
 #include <cstdint>
+#include <mutex>
 
 int foldHash(const String& text) {
     std::uint32_t h = 0;
@@ -58,7 +60,7 @@ template <class T> HandleTemplate<T> FileSystemObjectTemplate<T>::openRead() con
     NativeHandle handle = openNativeForReading(text);
     if (handle == invalidNativeHandle()) {
         DWORD code = lastError();
-        throw systemErrorException("Opening file " + text, code);
+        throw systemErrorException("Opening file " + messageText(text), code);
     }
     return HandleTemplate<T>::owning(handle, *this);
 }
@@ -68,7 +70,7 @@ template <class T> HandleTemplate<T> FileSystemObjectTemplate<T>::openWrite() co
     NativeHandle handle = openNativeForWriting(text);
     if (handle == invalidNativeHandle()) {
         DWORD code = lastError();
-        throw systemErrorException("Opening file " + text, code);
+        throw systemErrorException("Opening file " + messageText(text), code);
     }
     return HandleTemplate<T>::owning(handle, *this);
 }
@@ -76,9 +78,13 @@ template <class T> HandleTemplate<T> FileSystemObjectTemplate<T>::openWrite() co
 template <class T> String FileSystemObjectTemplate<T>::contents() const {
     // The handle closes the file on every way out.
     Handle handle = openRead();
+    // The length of a pipe or device says nothing about its data (and reading a FIFO may wait
+    // for ever): only plain files have contents to read whole.
+    if (!handle.isRegularFile())
+        throw Exception(messageText(path()) + " is not a regular file");
     std::int64_t size = handle.length();
     if (size >= (std::int64_t(1) << 31))
-        throw Exception("2Gb or more in file " + path());
+        throw Exception("2Gb or more in file " + messageText(path()));
     int bytes = static_cast<int>(size);
     if (bytes == 0)
         return String();
@@ -86,6 +92,16 @@ template <class T> String FileSystemObjectTemplate<T>::contents() const {
     String text(typename String::Buffer(buffer), 0, bytes);
     handle.readExactly(buffer->data(), bytes);
     return text;
+}
+
+FileSystemObject userFileSystemObject(const String& name, const String& role) {
+    try {
+        return FileSystemObject(name);
+    } catch (const Exception& failure) {
+        String reason = invalidPathReason(name, platformPathSyntax);
+        String message = role + " \"" + messageText(name) + "\": " + failure.message();
+        throw Exception(reason.empty() ? message : message + " (" + reason + ")");
+    }
 }
 
 // --- NamedImplementation -----------------------------------------------------------------------
@@ -121,10 +137,17 @@ template class FileSystemObjectTemplate<void>;
 namespace {
 
 // The singletons live until exit. Function-local statics are made before their first use, so
-// no other static object can find them unmade.
+// no other static object can find them unmade; the lock makes the first use safe when several
+// conversions run at once (torvane-batch --jobs).
+std::mutex& singletonLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 Reference<RootDirectory::Implementation>& rootSingleton(char separator) {
     static Reference<RootDirectory::Implementation> windowsRoot;
     static Reference<RootDirectory::Implementation> posixRoot;
+    std::lock_guard<std::mutex> hold(singletonLock());
     Reference<RootDirectory::Implementation>& slot = separator == '/' ? posixRoot : windowsRoot;
     if (!slot.valid())
         slot = new RootDirectory::Implementation(separator);
@@ -133,6 +156,7 @@ Reference<RootDirectory::Implementation>& rootSingleton(char separator) {
 
 Reference<DriveRootDirectory::Implementation>& driveRootSingleton(int drive) {
     static Reference<DriveRootDirectory::Implementation> drives[26];
+    std::lock_guard<std::mutex> hold(singletonLock());
     Reference<DriveRootDirectory::Implementation>& slot = drives[drive];
     if (!slot.valid())
         slot = new DriveRootDirectory::Implementation(drive);

@@ -98,7 +98,8 @@ public:
     HandleTemplate<T> openRead() const;
     // Creates the file for writing, replacing any file of that name. Throws as openRead does.
     HandleTemplate<T> openWrite() const;
-    // The whole file as a String (its bytes, unchecked). Throws "2Gb or more in file " + path
+    // The whole file as a String (its bytes, unchecked). Throws path + " is not a regular file"
+    // for directories, pipes and devices, "2Gb or more in file " + path
     // for files of 2^31 bytes or more and "End of file reading file " + path for a file that
     // turns out shorter than its length.
     String contents() const;
@@ -200,6 +201,16 @@ extern template class UNCRootDirectoryTemplate<void>;
 // empty name and malformed ones, and the UTF-8 decoding error for malformed UTF-8.
 FileSystemObject parseFileSystemObject(const String& path, const FileSystemObject& relativeTo,
                                        PathSyntax syntax);
+
+// Why parseFileSystemObject refuses a name, in words for the user ("the name is empty"); empty
+// when it has no more to say than its own message.
+String invalidPathReason(const String& path, PathSyntax syntax);
+
+// A name the user gave in the role of role ("input picture", "--rom"), parsed in the platform's
+// syntax relative to the current directory. A refused name throws role + " \"" + name + "\": "
+// + the parser's message, with the reason where there is one: every path error names the
+// argument it came from.
+FileSystemObject userFileSystemObject(const String& name, const String& role);
 
 // The process's working directory, read on first use and then kept for the whole run, so that
 // later changes of the working directory do not move relative names. Throws

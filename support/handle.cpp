@@ -2,6 +2,7 @@
 #include "support/handle.h"
 #include "support/handle_system.h"
 
+#include "support/encoding.h"
 #include "support/exception.h"
 
 template <class T>
@@ -26,7 +27,7 @@ template <class T> void HandleTemplate<T>::readExactly(void* buffer, int bytes) 
     while (done < bytes) {
         int count = read(destination + done, bytes - done);
         if (count == 0)
-            throw Exception("End of file reading file " + path());
+            throw Exception("End of file reading file " + messageText(path()));
         done += count;
     }
 }

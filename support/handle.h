@@ -40,8 +40,8 @@ public:
     // invalidNativeHandle()).
     static HandleTemplate owning(NativeHandle handle, const FileSystemObject& file);
 
-    // One system write of all the bytes; 0 bytes makes no call. A failed or short write throws
-    // "Writing file " + path + " : " + system text.
+    // Writes all the bytes, with as many system writes as the system needs; 0 bytes makes no
+    // call. A failure throws "Writing file " + path + " : " + system text.
     void write(const void* buffer, int bytes) const;
     void write(const String& text) const { write(text.data(), text.length()); }
     // One system read of up to bytes; returns the count, 0 at the end of the data (also for a
@@ -53,6 +53,8 @@ public:
     void readExactly(void* buffer, int bytes) const;
     // The file's size in bytes. Throws "Obtaining length of file " + path + " : " + system text.
     std::int64_t length() const;
+    // Whether the handle is a plain file (no directory, pipe, FIFO, device or socket).
+    bool isRegularFile() const;
 
     NativeHandle nativeHandle() const { return native; }
     const FileSystemObject& file() const { return fileObject; }

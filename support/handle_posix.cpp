@@ -12,7 +12,10 @@ bool writeNative(NativeHandle handle, const void* buffer, int bytes, int& writte
     // A short write leaves errno as it was; clear it so that the report does not name some
     // earlier, unrelated failure.
     errno = 0;
-    ssize_t result = ::write(handle, buffer, static_cast<size_t>(bytes));
+    ssize_t result;
+    do
+        result = ::write(handle, buffer, static_cast<size_t>(bytes));
+    while (result < 0 && errno == EINTR);
     if (result < 0) {
         written = 0;
         return false;
@@ -39,8 +42,18 @@ bool nativeLength(NativeHandle handle, std::int64_t& length) {
     return true;
 }
 
-void closeNativeHandle(NativeHandle handle) {
-    ::close(handle);
+bool closeNativeHandle(NativeHandle handle) {
+    // Linux closes the descriptor even when close() reports an error: never retry.
+    return ::close(handle) == 0 || errno == EINTR;
+}
+
+bool flushNative(NativeHandle handle) {
+    return fsync(handle) == 0;
+}
+
+bool isRegularNative(NativeHandle handle) {
+    struct stat status;
+    return fstat(handle, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 NativeHandle systemStandardOutput() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -131,18 +133,38 @@ TEST(HandleTest, ReadExactlyGathersPiecesAndReportsAShortFile) {
     }
 }
 
-TEST(HandleTest, ShortWriteIsAFailureWithoutAStaleSystemText) {
+TEST(HandleTest, ShortWriteGoesOnAndNamesTheSystemsReason) {
     Pipe pipe;
     fcntl(pipe.writeEnd, F_SETFL, O_NONBLOCK);
     Handle writer(pipe.writeEnd, FileSystemObject());
-    // More than the pipe holds: the system takes part of it and reports success.
+    // More than the pipe holds: the system takes part of it and reports success; the write of
+    // the rest then fails with the real reason, not a stale or unspecified one.
     std::string bytes(1 << 20, 'x');
     errno = ENOENT;
     try {
         writer.write(bytes.data(), static_cast<int>(bytes.size()));
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(messageOf(e), "Writing file (unknown path) : Unspecified error");
+        EXPECT_EQ(messageOf(e),
+                  std::string("Writing file (unknown path) : ") + std::strerror(EAGAIN));
+    }
+    // Whatever arrived is the start of the data, with nothing lost or repeated in between.
+    std::string arrived(1 << 20, 0);
+    ssize_t count = ::read(pipe.readEnd, arrived.data(), arrived.size());
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(arrived.substr(0, count), bytes.substr(0, count));
+
+    int full = ::open("/dev/full", O_WRONLY);
+    if (full >= 0) {
+        Handle disk(full, FileSystemObject(String("/dev/full")));
+        try {
+            disk.write(bytes.data(), 100);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(messageOf(e),
+                      std::string("Writing file /dev/full : ") + std::strerror(ENOSPC));
+        }
+        ::close(full);
     }
 }
 

@@ -35,8 +35,20 @@ bool nativeLength(NativeHandle handle, std::int64_t& length) {
     return true;
 }
 
-void closeNativeHandle(NativeHandle handle) {
-    CloseHandle(handle);
+bool closeNativeHandle(NativeHandle handle) {
+    return CloseHandle(handle) != 0;
+}
+
+bool flushNative(NativeHandle handle) {
+    return FlushFileBuffers(handle) != 0;
+}
+
+bool isRegularNative(NativeHandle handle) {
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    return GetFileInformationByHandle(handle, &information) != 0 &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 NativeHandle systemStandardOutput() {

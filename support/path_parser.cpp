@@ -30,10 +30,36 @@ struct ParsedPath {
     String last;
 };
 
+// Reads a name one unit at a time: code points in the Windows syntax (whose names come from
+// UTF-16 and must be valid), bytes in the slash syntax, where a name is any bytes but NUL and
+// '/' and need not be UTF-8 (Linux file names often are not). A plain value, copied to look
+// ahead, as CharacterSource.
+class Cursor {
+public:
+    Cursor(const String& text, bool decode) : text(text), characters(text), decode(decode) {}
+
+    int get() {
+        if (decode)
+            return characters.get();
+        if (at == text.length())
+            return -1;
+        return text[at++];
+    }
+    int offset() const { return decode ? characters.offset() : at; }
+    bool atEnd() const { return offset() == text.length(); }
+
+private:
+    String text;
+    CharacterSource characters;
+    bool decode;
+    int at = 0;
+};
+
 class PathParser {
 public:
     PathParser(const String& path, PathSyntax syntax)
-        : path(path), source(path), windows(syntax == PathSyntax::windows) {}
+        : path(path), source(path, syntax == PathSyntax::windows),
+          windows(syntax == PathSyntax::windows) {}
 
     ParsedPath parse() {
         ParsedPath result;
@@ -72,13 +98,13 @@ private:
     bool isSeparator(int c) const { return c == '/' || (windows && c == '\\'); }
 
     int peek() const {
-        CharacterSource copy = source;
+        Cursor copy = source;
         return copy.get();
     }
 
     void skipSeparators() {
         for (;;) {
-            CharacterSource copy = source;
+            Cursor copy = source;
             if (!isSeparator(copy.get()))
                 return;
             source = copy;
@@ -89,7 +115,7 @@ private:
     String readComponent() {
         int begin = source.offset();
         for (;;) {
-            CharacterSource copy = source;
+            Cursor copy = source;
             int c = copy.get();
             if (c == -1 || isSeparator(c))
                 break;
@@ -123,12 +149,12 @@ private:
 
     Start windowsStart() {
         Start start;
-        CharacterSource afterFirst = source;
+        Cursor afterFirst = source;
         int c1 = afterFirst.get();
         if (isSeparator(c1)) {
             source = afterFirst;
             start.kind = Start::root;
-            CharacterSource afterSecond = source;
+            Cursor afterSecond = source;
             if (isSeparator(afterSecond.get())) {
                 source = afterSecond;
                 readUNCRoot(start);
@@ -137,7 +163,7 @@ private:
         }
         int drive = driveIndex(c1);
         if (drive >= 0) {
-            CharacterSource afterColon = afterFirst;
+            Cursor afterColon = afterFirst;
             if (afterColon.get() == ':') {
                 source = afterColon;
                 start.drive = drive;
@@ -156,7 +182,7 @@ private:
     void readUNCRoot(Start& start) {
         int serverBegin = source.offset();
         for (;;) {
-            CharacterSource copy = source;
+            Cursor copy = source;
             int c = copy.get();
             if (c == -1)
                 invalidPath();
@@ -168,7 +194,7 @@ private:
         skipSeparators();
         int shareBegin = source.offset();
         for (;;) {
-            CharacterSource copy = source;
+            Cursor copy = source;
             int c = copy.get();
             if (c == -1 || isSeparator(c))
                 break;
@@ -180,7 +206,7 @@ private:
     }
 
     String path;
-    CharacterSource source;
+    Cursor source;
     bool windows;
 };
 
@@ -204,6 +230,27 @@ ObjectReference startObject(const Start& start, const FileSystemObject& relative
 }
 
 } // namespace
+
+String invalidPathReason(const String& path, PathSyntax syntax) {
+    if (path.length() == 0)
+        return String("the name is empty");
+    if (syntax != PathSyntax::windows)
+        return String();
+    std::string text = path.toStdString();
+    if (text.find_first_of("*?") != std::string::npos)
+        return String("Windows file names cannot hold * or ?; the program expands no wildcards");
+    if (text.find_first_of("\"<>") != std::string::npos)
+        return String("Windows file names cannot hold \" < or >");
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            return String("Windows file names cannot hold control characters");
+    }
+    // A colon belongs only after a drive letter at the start.
+    if (text.find(':', text.size() >= 2 && text[1] == ':' ? 2 : 0) != std::string::npos)
+        return String("a colon may only follow the drive letter");
+    return String("a Windows file name cannot end in a dot or a space, and a network name needs "
+                  "\\\\server\\share");
+}
 
 FileSystemObject parseFileSystemObject(const String& path, const FileSystemObject& relativeTo,
                                        PathSyntax syntax) {

@@ -183,19 +183,19 @@ TEST(PathSlashTest, RelativeToAWindowsDirectoryKeepsBackslashTexts) {
     EXPECT_EQ(parse("a\\b", windowsRelative(), PathSyntax::slash).name().toStdString(), "a\\b");
 }
 
-TEST(PathTest, MalformedUTF8GivesTheDecodingError) {
-    struct Case {
-        PathSyntax syntax;
-        const char* what;
-    } cases[] = {{PathSyntax::windows, "windows"}, {PathSyntax::slash, "slash"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(failureOf("a\xC3(", windowsRelative(), c.syntax),
-                  "(unknown path)(0,1): Expected 0x80..0xBF, found 0x28(offset 0x00000003)");
-        EXPECT_EQ(failureOf("x/\x80", windowsRelative(), c.syntax),
-                  "(unknown path)(0,2): Expected 0x00..0x7F or 0xC0..0xF7, found "
-                  "0x80(offset 0x00000003)");
-    }
+TEST(PathTest, MalformedUTF8IsAnErrorOnlyInTheWindowsSyntax) {
+    // Windows names come from UTF-16 and must decode; Linux names are bytes, kept as they are.
+    EXPECT_EQ(failureOf("a\xC3(", windowsRelative(), PathSyntax::windows),
+              "(unknown path)(0,1): Expected 0x80..0xBF, found 0x28(offset 0x00000003)");
+    EXPECT_EQ(failureOf("x/\x80", windowsRelative(), PathSyntax::windows),
+              "(unknown path)(0,2): Expected 0x00..0x7F or 0xC0..0xF7, found "
+              "0x80(offset 0x00000003)");
+    FileSystemObject root = RootDirectory(PathSyntax::slash);
+    FileSystemObject bytes = parse("d\xFF/x\x80\xC3(.png", root, PathSyntax::slash);
+    EXPECT_EQ(bytes.path().toStdString(), "/d\xFF/x\x80\xC3(.png");
+    EXPECT_EQ(bytes.name().toStdString(), "x\x80\xC3(.png");
+    EXPECT_EQ(bytes.parent().path().toStdString(), "/d\xFF");
+    EXPECT_EQ(messageText(bytes.path()).toStdString(), "/d\\xFF/x\\x80\\xC3(.png");
 }
 
 TEST(PathTest, RelativeNameNeedsADirectory) {

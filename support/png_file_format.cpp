@@ -10,6 +10,7 @@
 //   failure is thrown once, back in C++.
 #include "support/png_file_format.h"
 
+#include "support/encoding.h"
 #include "support/exception.h"
 #include "support/handle.h"
 
@@ -29,6 +30,24 @@ bool pictureSizeFits(std::uint32_t width, std::uint32_t height) {
 
 namespace {
 
+// The most deflate can shrink data: one bit-pair per 258-byte match, about 1032 to 1.
+constexpr std::int64_t largestCompressionRatio = 1032;
+// What libpng may allocate for one ancillary chunk: far above what real files carry, far below
+// what a lying length field asks for.
+constexpr png_alloc_size_t largestChunk = 8000000;
+
+[[noreturn]] void tooLarge(const Handle& handle, std::uint32_t width, std::uint32_t height) {
+    throw Exception(messageText(handle.path()) + " is too large (" +
+                    Decimal(static_cast<int>(width)) + " by " + Decimal(static_cast<int>(height)) +
+                    " pixels): pictures may be at most " + Decimal(largestPictureSide) +
+                    " pixels wide and high, and about 11500 by 11500 in all");
+}
+
+std::uint32_t bigEndian(const Byte* bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+           std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
+}
+
 // What the callbacks share with the C++ side for one load or save.
 struct Session {
     explicit Session(const Handle& handle) : handle(handle) {}
@@ -36,6 +55,9 @@ struct Session {
     enum Failure { none, libpngError, endOfFile, exception };
 
     const Handle& handle;
+    // Bytes read ahead by the C++ side (the header) that libpng still has to be given.
+    const Byte* aheadData = nullptr;
+    png_size_t aheadLength = 0;
     Failure failure = none;
     char message[200] = {};
     std::optional<Exception> pending;
@@ -46,8 +68,8 @@ struct Session {
         if (failure == exception)
             throw *pending;
         if (failure == endOfFile)
-            throw Exception("End of file reading file " + handle.path());
-        throw Exception(prefix + handle.path() + ": " + String(std::string(message)));
+            throw Exception("End of file reading file " + messageText(handle.path()));
+        throw Exception(prefix + messageText(handle.path()) + ": " + String(std::string(message)));
     }
 
     // Takes the exception that is being handled; call only inside a catch block.
@@ -85,7 +107,10 @@ void warningHandler(png_structp, png_const_charp) {}
 void readHandler(png_structp png, png_bytep data, png_size_t length) {
     Session& session = sessionOf(png, true);
     bool failed = false;
-    png_size_t done = 0;
+    png_size_t done = std::min(length, session.aheadLength);
+    std::copy(session.aheadData, session.aheadData + done, data);
+    session.aheadData += done;
+    session.aheadLength -= done;
     while (done < length) {
         int piece = static_cast<int>(std::min<png_size_t>(length - done, 1 << 30));
         int count = 0;
@@ -238,12 +263,44 @@ constexpr int saveTransforms(const DWORD*) {
 
 template <class T> Bitmap<T> PNGFileFormat<T>::Implementation::load(const FileSystemObject& file) {
     Handle handle = file.openRead();
-    Byte signature[8] = {};
-    handle.readExactly(signature, 8);
-    if (png_sig_cmp(signature, 0, 8) != 0)
-        throw Exception(file.path() + " is not a .png file");
+    // A FIFO or device could feed the reader for ever, and their lengths say nothing.
+    if (!handle.isRegularFile())
+        throw Exception(messageText(file.path()) + " is not a regular file");
+    // The signature and the header chunk's length, type, width, height, bit depth and colour
+    // type: the size is checked here, before libpng allocates anything for it.
+    Byte header[26] = {};
+    if (handle.length() < 8)
+        handle.readExactly(header, 8);
+    int headerBytes = static_cast<int>(std::min<std::int64_t>(handle.length(), 26));
+    handle.readExactly(header, headerBytes);
+    if (png_sig_cmp(header, 0, 8) != 0)
+        throw Exception(messageText(file.path()) + " is not a .png file");
+    if (headerBytes == 26 && std::equal(header + 12, header + 16, "IHDR")) {
+        std::uint32_t width = bigEndian(header + 16);
+        std::uint32_t height = bigEndian(header + 20);
+        if (width <= PNG_UINT_31_MAX && height <= PNG_UINT_31_MAX) {
+            if (width > largestPictureSide || height > largestPictureSide)
+                tooLarge(handle, width, height);
+            // The rows as stored, one filter byte each, cannot shrink more than deflate can
+            // shrink anything: a file shorter than that holds a fraction of the picture at
+            // best, so it is refused before the picture's memory is taken.
+            static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+            int bitDepth = header[24];
+            int colourType = header[25];
+            int samples = colourType <= 6 ? channels[colourType] : 0;
+            std::int64_t rowBytes = (std::int64_t(width) * samples * bitDepth + 7) / 8;
+            std::int64_t storedBytes = (rowBytes + 1) * std::int64_t(height);
+            if (handle.length() - 33 < storedBytes / largestCompressionRatio)
+                throw Exception("Error reading: " + messageText(file.path()) +
+                                ": the file is too short for a " +
+                                Decimal(static_cast<int>(width)) + " by " +
+                                Decimal(static_cast<int>(height)) + " picture");
+        }
+    }
 
     Session session(handle);
+    session.aheadData = header + 8;
+    session.aheadLength = static_cast<png_size_t>(headerBytes - 8);
     ReadStructures structures;
     structures.png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, errorHandler, warningHandler);
@@ -256,17 +313,24 @@ template <class T> Bitmap<T> PNGFileFormat<T>::Implementation::load(const FileSy
     png_infop info = structures.info;
     png_set_read_fn(png, &session, readHandler);
     png_set_sig_bytes(png, 8);
-    // PNG's own limits only: the size check below is ours, with a message naming the file.
-    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // The same limit as the check above, should a file get past it, and a bound on what any
+    // one chunk may make libpng allocate.
+    png_set_user_limits(png, largestPictureSide, largestPictureSide);
+    png_set_chunk_malloc_max(png, largestChunk);
+    // libpng only warns about a chunk above that limit and then takes its memory all the same
+    // (2 GB for a lying text chunk). No chunk but the palette, its transparency and the data
+    // changes the pixels this loader makes (it asks for no gamma, background or shift), so
+    // the others are skipped unread, whatever their length says.
+    static const png_byte ignored[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                      "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored, 17);
 
     if (!readHeader(png, info))
         session.raise("Error reading: ");
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
     if (!pictureSizeFits(width, height))
-        throw Exception(file.path() + " is too large (" + Decimal(static_cast<int>(width)) +
-                        " by " + Decimal(static_cast<int>(height)) + " pixels)");
-
+        tooLarge(handle, width, height);
     int channels = 0;
     int bitDepth = 0;
     png_size_t rowBytes = 0;
@@ -275,7 +339,8 @@ template <class T> Bitmap<T> PNGFileFormat<T>::Implementation::load(const FileSy
     // The transforms above leave 8-bit RGB or RGBA; anything else would be read past its end.
     if (bitDepth != 8 || (channels != 3 && channels != 4) ||
         rowBytes != png_size_t(width) * png_size_t(channels))
-        throw Exception("Error reading: " + file.path() + ": unsupported pixel layout");
+        throw Exception("Error reading: " + messageText(file.path()) +
+                        ": unsupported pixel layout");
 
     std::vector<Byte> pixels(rowBytes * height);
     std::vector<png_bytep> rows(height);
@@ -292,7 +357,10 @@ template <class T> Bitmap<T> PNGFileFormat<T>::Implementation::load(const FileSy
 
 template <class T>
 void PNGFileFormat<T>::Implementation::save(const Bitmap<T>& bitmap, const FileSystemObject& file) {
-    Handle handle = file.openWrite();
+    PNGFileFormat<T>::save(bitmap, file.openWrite());
+}
+
+template <class T> void PNGFileFormat<T>::save(const Bitmap<T>& bitmap, const Handle& handle) {
     Session session(handle);
     WriteStructures structures;
     structures.png =

@@ -339,12 +339,15 @@ TEST_F(PngTest, OversizePicturesAreRefusedBeforeAllocating) {
     // Were any of these allocated, the load would die of memory, not give this message.
     struct Case {
         std::uint32_t width, height;
-    } cases[] = {{0x7FFFFFFF, 0x7FFFFFFF}, {0x7FFFFFFF, 1}, {1, 0x7FFFFFFF}, {20000, 20000}};
+    } cases[] = {{0x7FFFFFFF, 0x7FFFFFFF}, {0x7FFFFFFF, 1}, {1, 0x7FFFFFFF},
+                 {20000, 20000},           {16385, 1},      {1, 16385}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         writeBytes("huge.png", pngHeader(c.width, c.height));
         std::string expected = pathOf("huge.png") + " is too large (" + std::to_string(c.width) +
-                               " by " + std::to_string(c.height) + " pixels)";
+                               " by " + std::to_string(c.height) +
+                               " pixels): pictures may be at most 16384 pixels wide and high, "
+                               "and about 11500 by 11500 in all";
         EXPECT_EQ(failureOf([&] { loadRGB(pathOf("huge.png")); }), expected);
         EXPECT_EQ(failureOf([&] { PNGFileFormat<DWORD>().load(fileAt(pathOf("huge.png"))); }),
                   expected);
@@ -353,6 +356,39 @@ TEST_F(PngTest, OversizePicturesAreRefusedBeforeAllocating) {
     writeBytes("small.png", pngHeader(4, 4));
     EXPECT_EQ(failureOf([&] { loadRGB(pathOf("small.png")); }),
               "End of file reading file " + pathOf("small.png"));
+}
+
+TEST_F(PngTest, TheLargestSideLoads) {
+    Bitmap<RGB> wide(largestPictureSide, 1);
+    wide.fill(RGB(1, 2, 3));
+    wide.row(0)[largestPictureSide - 1] = RGB(9, 8, 7);
+    PNGFileFormat<RGB>().save(wide, fileAt(pathOf("wide.png")));
+    Bitmap<RGB> loaded = loadRGB(pathOf("wide.png"));
+    ASSERT_EQ(loaded.width(), largestPictureSide);
+    EXPECT_EQ(loaded.row(0)[largestPictureSide - 1], RGB(9, 8, 7));
+}
+
+TEST_F(PngTest, FilesThatCannotHoldTheirPictureAreRefusedBeforeAllocating) {
+    // 11000 x 11000 RGB is 363 MB of rows: no deflate stream of 100 bytes holds that.
+    writeBytes("claims.png", pngHeader(11000, 11000) + std::string(100, 'x'));
+    EXPECT_EQ(failureOf([&] { loadRGB(pathOf("claims.png")); }),
+              "Error reading: " + pathOf("claims.png") +
+                  ": the file is too short for a 11000 by 11000 picture");
+
+    // Ancillary chunks whose length asks for 2 GB: skipped within libpng's chunk limit, so
+    // the load ends at the missing data instead of allocating it.
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    std::string ihdr = be32(4) + be32(4) + std::string("\x08\x02\x00\x00\x00", 5);
+    for (const char* type : {"sPLT", "tEXt", "zTXt", "iCCP"}) {
+        SCOPED_TRACE(type);
+        writeBytes("chunk.png", std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) +
+                                    be32(0x7FFFFF00) + type + "abcd");
+        std::string message = failureOf([&] { loadRGB(pathOf("chunk.png")); });
+        EXPECT_NE(message.find(pathOf("chunk.png")), std::string::npos) << message;
+    }
 }
 
 TEST(PngSizeTest, LimitKeepsEveryPlaneInside32Bits) {

@@ -2,6 +2,7 @@
 // carries, and the counted pointer that the value types hold.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -19,7 +20,9 @@ protected:
 };
 
 // An object that destroys itself when the last Reference to it goes. The count starts at 0 and
-// counts References only; it is a plain integer because everything runs on one thread.
+// counts References only. It is atomic because torvane-batch converts several pictures at once
+// (--jobs), and their threads share some objects: the root and current directories, and the
+// texts of the options.
 class ReferenceCounted : public Uncopyable {
 public:
     ReferenceCounted() : count(0) {}
@@ -28,15 +31,16 @@ public:
     // Called when the count falls to 0.
     virtual void destroy() { delete this; }
 
-    void addReference() { ++count; }
+    void addReference() { count.fetch_add(1, std::memory_order_relaxed); }
     void release() {
-        if (--count == 0)
+        // The last release must see every write the other holders made before theirs.
+        if (count.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroy();
     }
-    int referenceCount() const { return count; }
+    int referenceCount() const { return count.load(std::memory_order_relaxed); }
 
 private:
-    int count;
+    std::atomic<int> count;
 };
 
 // A counted pointer to a ReferenceCounted object, possibly null. Copies share the object.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,25 @@ TEST(ReferenceCounting, CountsCopiesAndDestroysAtZero) {
         EXPECT_EQ(object->referenceCount(), 1);
         EXPECT_FALSE(destroyed);
     }
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(ReferenceCounting, CopiesOnManyThreadsAtOnceKeepTheCount) {
+    bool destroyed = false;
+    Reference<Tracked> shared = new Tracked(&destroyed);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 200000; ++i) {
+                Reference<Tracked> copy = shared;
+                Reference<Tracked> another = copy;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared->referenceCount(), 1);
+    EXPECT_FALSE(destroyed);
+    shared = nullptr;
     EXPECT_TRUE(destroyed);
 }
 

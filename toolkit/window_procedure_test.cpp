@@ -69,7 +69,7 @@ TEST_F(WindowProcedureTest, AFailingHandlerEndsTheLoopAndKeepsTheFailure) {
     EXPECT_NE(root.toggle.hWnd(), nullptr);
 }
 
-TEST_F(WindowProcedureTest, StandardFailuresBecomeTheSystemsTexts) {
+TEST_F(WindowProcedureTest, StandardFailuresKeepTheirOwnTexts) {
     struct Case {
         const char* name;
         std::function<void()> failure;
@@ -77,7 +77,12 @@ TEST_F(WindowProcedureTest, StandardFailuresBecomeTheSystemsTexts) {
     };
     const Case cases[] = {
         {"allocation", [] { throw std::bad_alloc(); }, outOfMemoryException().message()},
-        {"standard", [] { throw std::runtime_error("not for the user"); }, Exception().message()},
+        {"standard", [] { throw std::runtime_error("map::at: key not found"); },
+         String("map::at: key not found")},
+        // A text that is not UTF-8 still reaches the user, its stray bytes escaped.
+        {"standard, stray bytes", [] { throw std::runtime_error("bad \xff byte"); },
+         String("bad \\xFF byte")},
+        {"standard, no text", [] { throw std::runtime_error(""); }, Exception().message()},
         {"anything", [] { throw 42; }, Exception().message()},
     };
     for (const Case& c : cases) {

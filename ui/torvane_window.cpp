@@ -39,7 +39,9 @@ void placeRightOf(WindowsWindow& window, const WindowTemplate& other, int gap) {
 
 } // namespace
 
-TorvaneWindow::TorvaneWindow() = default;
+TorvaneWindow::TorvaneWindow() {
+    connectControls();
+}
 
 void TorvaneWindow::setModel(CGAMatcher* matcherObject, CompositeTable* tableObject,
                              NTSCDecoder* decoderObject) {
@@ -95,24 +97,146 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
     WindowsWindow::setClass(windowClass);
 }
 
-void TorvaneWindow::setOwners() {
-    brightnessSlider.owner = this;
-    autoBrightnessButton.owner = this;
-    saturationSlider.owner = this;
-    autoSaturationButton.owner = this;
-    contrastSlider.owner = this;
-    autoContrastClipButton.owner = this;
-    autoContrastMonoButton.owner = this;
-    hueSlider.owner = this;
-    newCGAButton.owner = this;
-    fixPrimariesButton.owner = this;
-    matchButton.owner = this;
-    modeCombo.owner = this;
-    backgroundCombo.owner = this;
-    paletteCombo.owner = this;
-    characterHeightCombo.owner = this;
-    horizontalDiffusionSlider.owner = this;
-    verticalDiffusionSlider.owner = this;
+namespace {
+
+// "first" to "last" as decimal items.
+std::vector<String> numbers(int first, int last) {
+    std::vector<String> items;
+    for (int n = first; n <= last; ++n)
+        items.push_back(String(Decimal(n)));
+    return items;
+}
+
+} // namespace
+
+void TorvaneWindow::connectControls() {
+    // The television. Saturation and contrast report 0 while they are made and are moved to
+    // the decoder's values once the window is complete.
+    brightnessSlider.configure(-2, 2);
+    brightnessSlider.onChange = [this](double value) {
+        if (!statistics.setBrightness(value))
+            return;
+        // The user's own brightness replaces the automatic one, which would otherwise stay
+        // shown as on while the slider's value is what the picture uses.
+        if (statistics.autoBrightness) {
+            statistics.autoBrightness = false;
+            autoBrightnessButton.setChecked(false);
+        }
+        updateReadout();
+    };
+    saturationSlider.configure(0, 4);
+    saturationSlider.onChange = [this](double value) {
+        if (statistics.setSaturation(value))
+            updateReadout();
+    };
+    contrastSlider.configure(0, 4);
+    contrastSlider.onChange = [this](double value) { setContrast(value); };
+    // The program never moves the hue.
+    hueSlider.configure(-180, 180);
+    hueSlider.onChange = [this](double value) {
+        if (statistics.setHue(value))
+            updateReadout();
+    };
+
+    // The automatic adjustments; the two contrast ones exclude each other.
+    autoBrightnessButton.setCaption(String("Auto"));
+    autoBrightnessButton.onClick = [this](bool checked) { setAutoBrightness(checked); };
+    autoSaturationButton.setCaption(String("Auto"));
+    autoSaturationButton.onClick = [this](bool checked) {
+        // The adjustment keeps saturation finite when nothing is saturated yet.
+        statistics.setAutoSaturation(checked);
+        updateReadout();
+    };
+    autoContrastClipButton.setCaption(String("No clipping"));
+    autoContrastClipButton.onClick = [this](bool checked) {
+        if (checked)
+            autoContrastMonoButton.setChecked(false);
+        statistics.setAutoContrastClip(checked);
+        updateReadout();
+    };
+    autoContrastMonoButton.setCaption(String("Fix black and white"));
+    autoContrastMonoButton.onClick = [this](bool checked) { setAutoContrastMono(checked); };
+
+    // The card and the decoder.
+    newCGAButton.setCaption(String("New CGA"));
+    newCGAButton.onClick = [this](bool checked) {
+        table->newCGA = checked;
+        // The signal rebuilds the table for the card.
+        refreshOutput();
+    };
+    fixPrimariesButton.setCaption(String("Fix Primaries"));
+    fixPrimariesButton.onClick = [this](bool checked) {
+        statistics.setFixPrimaries(checked);
+        updateReadout();
+    };
+
+    // The CGA settings.
+    matchButton.setCaption(String("Match"));
+    matchButton.onClick = [this](bool checked) {
+        MatcherSettings settings = matcher->settings();
+        settings.match = checked ? MatcherSettings::Match::on : MatcherSettings::Match::off;
+        matcher->setSettings(settings);
+        initialiseMatch();
+        refreshOutput();
+    };
+    modeCombo.setItems({String("40 column text"), String("80 column text"), String("1bpp graphics"),
+                        String("2bpp graphics"), String("Auto")},
+                       2);
+    modeCombo.onChange = [this](int index) {
+        restartMatch(
+            [&](MatcherSettings& s) { s.mode = static_cast<MatcherSettings::Mode>(index); });
+    };
+    std::vector<String> colours = numbers(0, 15);
+    colours.push_back(String("Auto"));
+    backgroundCombo.setItems(colours, 15);
+    backgroundCombo.onChange = [this](int index) {
+        restartMatch([&](MatcherSettings& s) { s.background = index; });
+    };
+    paletteCombo.setItems(
+        {String("2/4/6"), String("10/12/14"), String("3/5/7"), String("11/13/15")}, 3);
+    paletteCombo.onChange = [this](int index) {
+        restartMatch([&](MatcherSettings& s) { s.palette = index; });
+    };
+    // The index is the height, "1 doubled" first.
+    std::vector<String> heights = numbers(1, 8);
+    heights.insert(heights.begin(), String("1 doubled"));
+    characterHeightCombo.setItems(heights, 1);
+    characterHeightCombo.onChange = [this](int index) {
+        restartMatch([&](MatcherSettings& s) { s.characterHeight = index; });
+    };
+
+    // 0 to 2 in the matcher's fixed point, starting with the whole error passed on.
+    horizontalDiffusionSlider.configure(0, MatcherSettings::largestShare,
+                                        MatcherSettings::wholeShare);
+    horizontalDiffusionSlider.onChange = [this](double value) { setHorizontalDiffusion(value); };
+    verticalDiffusionSlider.configure(0, MatcherSettings::largestShare,
+                                      MatcherSettings::wholeShare);
+    verticalDiffusionSlider.onChange = [this](double value) { setVerticalDiffusion(value); };
+}
+
+// With matching off the restart is a new quantisation, which nothing else would show: the
+// display is refreshed here. With matching on the display follows the match step by step.
+template <class Change> void TorvaneWindow::restartMatch(Change change) {
+    MatcherSettings settings = matcher->settings();
+    change(settings);
+    matcher->setSettings(settings);
+    initialiseMatch();
+    if (!matcher->matchOn())
+        refreshOutput();
+}
+
+void TorvaneWindow::initialiseMatch() {
+    if (matcher->matchOn() && matcher->modeNeedsRom() && commands != nullptr &&
+        !commands->romAvailable())
+        return;
+    matcher->initialise();
+    if (commands != nullptr)
+        commands->matchRestarted();
+}
+
+void TorvaneWindow::rematch() {
+    initialiseMatch();
+    refreshOutput();
 }
 
 void TorvaneWindow::create() {
@@ -125,7 +249,6 @@ void TorvaneWindow::create() {
     horizontalDiffusionLabel.setText(String("Horizontal diffusion: "));
     verticalDiffusionLabel.setText(String("Vertical diffusion: "));
 
-    setOwners();
     setText(title());
     // No native window yet: this only lays the children out provisionally.
     setSize(640, 480);
@@ -158,7 +281,6 @@ void TorvaneWindow::create() {
         if (SetTimer(hWnd(), statusTimer, 250, nullptr) == 0)
             throw lastErrorException(String("Starting the status timer"));
     }
-
     fitToContents();
 
     decoder->contrast = 1.0;
@@ -167,7 +289,7 @@ void TorvaneWindow::create() {
     decoder->saturation = 1.0;
     // The match that runs must start from the settings the window shows. A text mode without
     // its character ROM waits for one (the program's status line says so).
-    if (matcher->matchOn && (!matcher->modeNeedsRom() || matcher->romLoaded())) {
+    if (matcher->matchOn() && (!matcher->modeNeedsRom() || matcher->romLoaded())) {
         Byte burst[4];
         table->burst(burst);
         decoder->calculateBurst(burst);
@@ -283,6 +405,17 @@ int TorvaneWindow::contentsWidth() const {
     return std::max(columns, end(gamut.x(), gamut.width(), margin));
 }
 
+Settings TorvaneWindow::settings() const {
+    Settings settings;
+    settings.matcher = matcher->settings();
+    if (matcher->decided()) {
+        settings.matcher.match =
+            matcher->matchOn() ? MatcherSettings::Match::on : MatcherSettings::Match::off;
+    }
+    settings.television = televisionSettingsOf(*table, *decoder, statistics);
+    return settings;
+}
+
 void TorvaneWindow::character(int c) {
     if (commands == nullptr) {
         if (c == 27)
@@ -353,17 +486,9 @@ void TorvaneWindow::setMenuCheck(unsigned int command, bool checked) {
         CheckMenuItem(menu, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void TorvaneWindow::restartMatch() {
-    if (matcher->matchOn && matcher->modeNeedsRom() && commands != nullptr &&
-        !commands->romAvailable())
-        return;
-    matcher->initialise();
-    if (commands != nullptr)
-        commands->matchRestarted();
-}
-
 void TorvaneWindow::update() {
-    refreshOutput();
+    if (!deferring)
+        refreshOutput();
 }
 
 void TorvaneWindow::refreshOutput() {
@@ -371,6 +496,44 @@ void TorvaneWindow::refreshOutput() {
     updateStatistics();
     autoAdjust();
     updateReadout();
+    refreshedGeneration = statistics.patternSet.generation();
+    statisticsTaken = static_cast<int>(statistics.patternSet.added().size());
+}
+
+bool TorvaneWindow::matchFor(std::chrono::steady_clock::duration budget) {
+    if (!matcher->isActive())
+        return false;
+    bool adjusting = statistics.autoBrightness || statistics.autoSaturation ||
+                     statistics.autoContrastClip || statistics.autoContrastMono;
+    auto start = std::chrono::steady_clock::now();
+    int firstRow = matcher->rowsSettled();
+    bool restarted = statistics.patternSet.generation() != refreshedGeneration;
+    deferring = !adjusting;
+    bool more = false;
+    try {
+        do {
+            more = matcher->step();
+        } while (more && !adjusting && std::chrono::steady_clock::now() - start < budget);
+    } catch (...) {
+        deferring = false;
+        throw;
+    }
+    deferring = false;
+    if (adjusting)
+        return more;
+    if (restarted || !more) {
+        refreshOutput();
+        return more;
+    }
+    // The steps touched the row groups from the first one they worked on to the one now
+    // being tried.
+    int endRow = matcher->rowsSettled() + matcher->linesPerRowGroup();
+    output.drawRows(firstRow, endRow);
+    statisticsTaken = statistics.updateStatisticsFrom(statisticsTaken);
+    showStatistics(statisticsReadout(statistics, *decoder));
+    output.invalidate();
+    gamut.invalidate();
+    return more;
 }
 
 void TorvaneWindow::showText(TextWindow& window, const String& text) {
@@ -378,15 +541,19 @@ void TorvaneWindow::showText(TextWindow& window, const String& text) {
     window.fitToText();
 }
 
+void TorvaneWindow::showStatistics(const StatisticsReadout& readout) {
+    showText(whiteLevelText, readout.whiteLevel);
+    showText(blackLevelText, readout.blackLevel);
+    showText(mostSaturatedText, readout.mostSaturated);
+    showText(clippedText, readout.clipped);
+}
+
 void TorvaneWindow::updateReadout() {
     ++readoutCount;
     statistics.updating = true;
     try {
         StatisticsReadout readout = statisticsReadout(statistics, *decoder);
-        showText(whiteLevelText, readout.whiteLevel);
-        showText(blackLevelText, readout.blackLevel);
-        showText(mostSaturatedText, readout.mostSaturated);
-        showText(clippedText, readout.clipped);
+        showStatistics(readout);
 
         output.draw();
         output.invalidate();
@@ -429,15 +596,19 @@ void TorvaneWindow::showDiffusion(TextWindow& label, double value) {
 }
 
 void TorvaneWindow::setHorizontalDiffusion(double value) {
-    matcher->horizontalDiffusion = static_cast<int>(value);
+    MatcherSettings settings = matcher->settings();
+    settings.horizontalDiffusion = static_cast<int>(value);
+    matcher->setSettings(settings);
     showDiffusion(horizontalDiffusionValue, value);
     if (!isCreating)
-        restartMatch();
+        initialiseMatch();
 }
 
 void TorvaneWindow::setVerticalDiffusion(double value) {
-    matcher->verticalDiffusion = static_cast<int>(value);
+    MatcherSettings settings = matcher->settings();
+    settings.verticalDiffusion = static_cast<int>(value);
+    matcher->setSettings(settings);
     showDiffusion(verticalDiffusionValue, value);
     if (!isCreating)
-        restartMatch();
+        initialiseMatch();
 }

@@ -1,9 +1,10 @@
-// TorvaneWindow: the program's one top-level window, "Torvane". It shows the decoded composite
-// picture above the rotating colour gamut and, to their right, one column of controls: the four
-// television sliders with their readouts and automatic adjustments, the card and decoder
-// switches, the four statistics lines, "Match", the four CGA settings and the two diffusion
-// sliders. It owns every child as a member, lays them out from their own sizes, holds the colour
-// statistics and reports the matcher's progress (MatchObserver).
+// TorvaneWindow: the program's one top-level window, "Torvane" and the picture's name, with a
+// menu bar. It shows the decoded composite picture beside the rotating colour gamut and, below
+// them, four columns of controls: the four television sliders with their readouts and automatic
+// adjustments, the card and decoder switches, the four statistics lines, "Match", the four CGA
+// settings and the two diffusion sliders; a status line at its foot. It owns every child as a
+// member, lays them out from their own sizes, holds the colour statistics and reports the matcher's
+// progress (MatchObserver).
 //
 // Life cycle: constructed -> setModel (the driver) -> setClass (children listed) -> create
 // (native windows, initial values, window fitted, statistics shown) -> shown by the message
@@ -12,16 +13,19 @@
 
 #include "model/match_observer.h"
 #include "ntsc/colour_statistics.h"
+#include "settings/settings.h"
 #include "toolkit/animated_window.h"
 #include "toolkit/root_window.h"
 #include "toolkit/text_window.h"
-#include "ui/combo_templates.h"
+#include "ui/choice_combo.h"
 #include "ui/gamut_window.h"
 #include "ui/output_window.h"
-#include "ui/slider_templates.h"
-#include "ui/toggle_templates.h"
+#include "ui/setting_slider.h"
+#include "ui/setting_toggle.h"
 #include "ui/workbench_commands.h"
 #include "ui/workbench_menu.h"
+
+#include <chrono>
 
 class CGAMatcher;
 class CompositeTable;
@@ -51,26 +55,39 @@ public:
     void sizeSet(int width, int height) override;
     // Escape ends the interactive phase: the children are detached, which posts the quit
     // message. With a program around the window (commands) the program decides instead, and
-    // the menu's other keys go to it too.
+    // the menu's other keys go to it too; the controls pass these keys on to the window.
     void character(int c) override;
     bool key(int key, bool up) override;
-    // The menu's commands, dropped files and the status timer go to the program.
+    // The menu's commands, dropped files, closing and the status timer go to the program.
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // The line below the picture that tells how the match stands.
+    // The line at the window's foot that tells how the match stands.
     void setStatus(const String& text);
     const String& status() const { return statusLine.text(); }
     // Shows a menu entry's check mark.
     void setMenuCheck(unsigned int command, bool checked);
-    // Starts the match again from the current settings, unless a text mode needs the
-    // character ROM and it cannot be read (the program's status line then says so).
-    void restartMatch();
+    // Starts the match again from the current settings (with matching off, the conversion),
+    // unless a text mode needs the character ROM and it cannot be read: the program's status
+    // line then says so.
+    void rematch();
+    // After another picture was handed to the output window: the title and the layout follow
+    // its size.
+    void showPicture();
     // Counts the readouts shown: a new count means the decoded picture changed.
     long readouts() const { return readoutCount; }
 
-    // MatchObserver: the pattern set the matcher fills, and the refresh after each step.
+    // MatchObserver: the pattern set the matcher fills, and the refresh after each step (none
+    // while matchFor runs steps: it refreshes once after them).
     PatternSet& patternSet() override { return statistics.patternSet; }
     void update() override;
+
+    // One idle turn of the match: steps until the budget is spent or the match ends, then one
+    // refresh for what they changed: the rows they touched re-sounded and re-decoded, the
+    // pattern set's new elements taken into the statistics. A restarted or finished match, or
+    // any automatic adjustment (which may move every colour after each step), gets the full
+    // refresh of every step instead, so that the end state is that of a refresh per step.
+    // Returns whether work remains.
+    bool matchFor(std::chrono::steady_clock::duration budget);
 
     // The statistics operations the controls call.
     void updateStatistics() { statistics.updateStatistics(); }
@@ -88,6 +105,11 @@ public:
     // adjustments, and the readouts.
     void refreshOutput();
 
+    // What the window shows now as one value: the matcher's settings with the decision whether
+    // to match taken, and the television's as the table, the decoder and the statistics hold
+    // them (the automatic adjustments move the decoder's controls).
+    Settings settings() const;
+
     // True while create makes the native windows: the sliders' creation reports then only
     // store their values, and the diffusion reports do not restart the match.
     bool creating() const { return isCreating; }
@@ -96,38 +118,38 @@ public:
     AnimatedWindow animation;
     OutputWindow output;
     TextWindow brightnessLabel;
-    BrightnessSliderWindow brightnessSlider;
-    AutoBrightnessButtonWindow autoBrightnessButton;
+    SettingSlider brightnessSlider;
+    SettingToggle autoBrightnessButton;
     TextWindow brightnessValue;
     TextWindow saturationLabel;
-    SaturationSliderWindow saturationSlider;
-    AutoSaturationButtonWindow autoSaturationButton;
+    SettingSlider saturationSlider;
+    SettingToggle autoSaturationButton;
     TextWindow saturationValue;
     TextWindow contrastLabel;
-    ContrastSliderWindow contrastSlider;
+    SettingSlider contrastSlider;
     TextWindow contrastValue;
-    AutoContrastClipButtonWindow autoContrastClipButton;
-    AutoContrastMonoButtonWindow autoContrastMonoButton;
+    SettingToggle autoContrastClipButton;
+    SettingToggle autoContrastMonoButton;
     TextWindow hueLabel;
-    HueSliderWindow hueSlider;
+    SettingSlider hueSlider;
     TextWindow hueValue;
     TextWindow blackLevelText;
     TextWindow whiteLevelText;
     TextWindow mostSaturatedText;
     TextWindow clippedText;
     GamutWindow gamut;
-    NewCGAButtonWindow newCGAButton;
-    FixPrimariesButtonWindow fixPrimariesButton;
-    MatchModeButton matchButton;
-    ModeCombo modeCombo;
-    BackgroundCombo backgroundCombo;
-    PaletteCombo paletteCombo;
-    CharacterHeightCombo characterHeightCombo;
+    SettingToggle newCGAButton;
+    SettingToggle fixPrimariesButton;
+    SettingToggle matchButton;
+    ChoiceCombo modeCombo;
+    ChoiceCombo backgroundCombo;
+    ChoiceCombo paletteCombo;
+    ChoiceCombo characterHeightCombo;
     TextWindow horizontalDiffusionLabel;
-    DiffusionHorizontalSliderWindow horizontalDiffusionSlider;
+    SettingSlider horizontalDiffusionSlider;
     TextWindow horizontalDiffusionValue;
     TextWindow verticalDiffusionLabel;
-    DiffusionVerticalSliderWindow verticalDiffusionSlider;
+    SettingSlider verticalDiffusionSlider;
     TextWindow verticalDiffusionValue;
     TextWindow statusLine;
 
@@ -137,9 +159,6 @@ public:
     WorkbenchMenuEntries menuEntries;
     // The picture's file name, shown in the title (none: "Torvane" alone).
     String pictureName;
-    // After another picture was handed to the output window: the title and the layout follow
-    // its size.
-    void showPicture();
 
     // The model (not owned), then the statistics with the automatic adjustments' flags.
     CGAMatcher* matcher = nullptr;
@@ -148,23 +167,31 @@ public:
     ColourStatistics statistics;
 
 private:
-    // Gives every control template its owner.
-    void setOwners();
+    // Gives every control its range, caption or items and what it does when used.
+    void connectControls();
+    // A CGA setting changed: the matcher restarts from the top under the new settings.
+    template <class Change> void restartMatch(Change change);
     // The "%f" readout of a diffusion share (256 = 1.0) in its label.
     static void showDiffusion(TextWindow& label, double value);
     static void showText(TextWindow& window, const String& text);
-
+    // The four statistics lines only.
+    void showStatistics(const StatisticsReadout& readout);
+    // The matcher's initialise, unless the ROM it needs is missing; tells the program.
+    void initialiseMatch();
     String title() const;
+    // Lays the children out and fits the client area around them.
+    void fitToContents();
     // A slider at (x, y), its readout below it (with the toggle of its automatic adjustment,
     // if any, at the column's end); returns the bottom of the readout's line.
     int placeSlider(WindowsWindow& slider, WindowsWindow& label, WindowsWindow& value,
                     WindowsWindow* button, int x, int y);
     static int closedHeight(ComboBox& combo);
     int contentsWidth() const;
-    // Lays the children out and fits the client area around them.
-    void fitToContents();
 
     bool isCreating = false;
+    bool deferring = false;       // matchFor is running steps
+    int refreshedGeneration = -1; // the pattern set's generation at the last refresh
+    int statisticsTaken = 0;      // elements of its added() the statistics hold
     HMENU menu = nullptr;
     long readoutCount = 0;
 };

@@ -15,7 +15,7 @@ std::string exact(double value) {
 // A diffusion share in its fixed point (256 = 1.0): the fraction is exact in binary, and the
 // parser's truncation of fraction * 256 gives the same integer back.
 std::string diffusion(int value) {
-    return exact(value / 256.0);
+    return exact(value / double(MatcherSettings::wholeShare));
 }
 
 } // namespace
@@ -66,6 +66,8 @@ std::string quoteWord(const std::string& word) {
 String batchCommandLine(const String& program, const BatchOptions& options) {
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
     static const char* const matches[] = {"auto", "on", "off"};
+    const MatcherSettings& matcher = options.settings.matcher;
+    const TelevisionSettings& television = options.settings.television;
     std::string line = quoteWord(program.toStdString());
     auto add = [&line](const std::string& name, const std::string& value) {
         line += ' ';
@@ -79,26 +81,34 @@ String batchCommandLine(const String& program, const BatchOptions& options) {
             line += name;
         }
     };
-    add("--mode", modes[options.mode]);
-    add("--palette", std::to_string(options.palette));
-    add("--background",
-        options.background == 16 ? std::string("auto") : std::to_string(options.background));
-    add("--char-height", options.characterHeight == 0 ? std::string("doubled")
-                                                      : std::to_string(options.characterHeight));
-    add("--match", matches[static_cast<int>(options.match)]);
-    add("--horizontal-diffusion", diffusion(options.horizontalDiffusion));
-    add("--vertical-diffusion", diffusion(options.verticalDiffusion));
-    flag("--new-cga", options.newCGA);
-    flag("--fix-primaries", options.fixPrimaries);
-    add("--hue", exact(options.hue));
-    add("--saturation", exact(options.saturation));
-    add("--contrast", exact(options.contrast));
-    add("--brightness", exact(options.brightness));
-    flag("--auto-brightness", options.autoBrightness);
-    flag("--auto-saturation", options.autoSaturation);
-    flag("--fix-black-white", options.fixBlackWhite);
-    flag("--no-clipping", options.noClipping);
-    if (!(options.rom == BatchOptions().rom))
+    add("--mode", modes[static_cast<int>(matcher.mode)]);
+    add("--palette", std::to_string(matcher.palette));
+    add("--background", matcher.background == MatcherSettings::autoBackground
+                            ? std::string("auto")
+                            : std::to_string(matcher.background));
+    add("--char-height", matcher.characterHeight == MatcherSettings::doubledHeight
+                             ? std::string("doubled")
+                             : std::to_string(matcher.characterHeight));
+    add("--match", matches[static_cast<int>(matcher.match)]);
+    add("--horizontal-diffusion", diffusion(matcher.horizontalDiffusion));
+    add("--vertical-diffusion", diffusion(matcher.verticalDiffusion));
+    flag("--new-cga", television.newCGA);
+    flag("--fix-primaries", television.fixPrimaries);
+    add("--hue", exact(television.hue));
+    add("--saturation", exact(television.saturation));
+    add("--contrast", exact(television.contrast));
+    add("--brightness", exact(television.brightness));
+    flag("--auto-brightness", television.autoBrightness);
+    flag("--auto-saturation", television.autoSaturation);
+    flag("--fix-black-white", television.autoContrastMono);
+    flag("--no-clipping", television.autoContrastClip);
+    BatchOptions defaults;
+    if (options.fit != defaults.fit)
+        add("--fit", fitModeName(options.fit));
+    if (options.size.width != defaults.size.width || options.size.height != defaults.size.height)
+        add("--size",
+            std::to_string(options.size.width) + "x" + std::to_string(options.size.height));
+    if (!(options.rom == defaults.rom))
         add("--rom", options.rom.toStdString());
     if (!options.output.empty())
         add("--output", options.output.toStdString());

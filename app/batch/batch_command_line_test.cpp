@@ -33,32 +33,40 @@ std::vector<String> shellWords(const std::string& line) {
 
 // Every setting that the window can reach comes back exactly through the shell and the parser.
 TEST(BatchCommandLine, EverySettingRoundTripsThroughTheShellAndTheParser) {
+    using Mode = MatcherSettings::Mode;
+    using Match = MatcherSettings::Match;
     std::vector<BatchOptions> cases(5);
-    cases[1].mode = 3;
-    cases[1].background = 16;
-    cases[1].palette = 0;
-    cases[1].hue = 0.1 + 0.2; // not 0.3: the shortest form must keep every bit
-    cases[1].saturation = 1.0 / 3;
-    cases[1].contrast = 1.9999995231628418;
-    cases[1].brightness = -1e-7;
-    cases[1].horizontalDiffusion = 255;
-    cases[1].verticalDiffusion = 0;
-    cases[1].autoBrightness = true;
-    cases[1].noClipping = true;
-    cases[2].mode = 0;
-    cases[2].characterHeight = 0;
-    cases[2].match = BatchOptions::Match::off;
-    cases[2].newCGA = true;
-    cases[2].fixPrimaries = true;
-    cases[2].hue = -179.99999999999997;
-    cases[2].fixBlackWhite = true;
-    cases[2].autoSaturation = true;
+    MatcherSettings* m = &cases[1].settings.matcher;
+    TelevisionSettings* t = &cases[1].settings.television;
+    m->mode = Mode::graphics2bpp;
+    m->background = MatcherSettings::autoBackground;
+    m->palette = 0;
+    t->hue = 0.1 + 0.2; // not 0.3: the shortest form must keep every bit
+    t->saturation = 1.0 / 3;
+    t->contrast = 1.9999995231628418;
+    t->brightness = -1e-7;
+    m->horizontalDiffusion = 255;
+    m->verticalDiffusion = 0;
+    t->autoBrightness = true;
+    t->autoContrastClip = true;
+    cases[1].fit = FitMode::cover;
+    cases[1].size = FrameSize{320, 200};
+    m = &cases[2].settings.matcher;
+    t = &cases[2].settings.television;
+    m->mode = Mode::text40;
+    m->characterHeight = MatcherSettings::doubledHeight;
+    m->match = Match::off;
+    t->newCGA = true;
+    t->fixPrimaries = true;
+    t->hue = -179.99999999999997;
+    t->autoContrastMono = true;
+    t->autoSaturation = true;
     cases[2].rom = String("/roms/it's a rom.u33");
-    cases[3].match = BatchOptions::Match::on;
-    cases[3].horizontalDiffusion = 512;
+    cases[3].settings.matcher.match = Match::on;
+    cases[3].settings.matcher.horizontalDiffusion = MatcherSettings::largestShare;
     cases[3].output = String("out dir/pic");
-    cases[4].mode = 4;
-    cases[4].characterHeight = 8;
+    cases[4].settings.matcher.mode = Mode::automatic;
+    cases[4].settings.matcher.characterHeight = 8;
     const char* inputs[] = {"pic.png", "/a b/c'd \"e\".png", "-dash.png", "ünï $HOME `x`.png",
                             "tab\there.png"};
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -68,27 +76,20 @@ TEST(BatchCommandLine, EverySettingRoundTripsThroughTheShellAndTheParser) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.rfind("torvane-batch ", 0), 0u);
         BatchOptions back = parseBatchOptions(shellWords(line));
-        EXPECT_EQ(back.input, options.input);
+        ASSERT_EQ(back.inputs.size(), 1u);
+        EXPECT_EQ(back.inputs[0], options.input);
         EXPECT_EQ(back.output, options.output);
         EXPECT_EQ(back.rom, options.rom);
-        EXPECT_EQ(back.mode, options.mode);
-        EXPECT_EQ(back.palette, options.palette);
-        EXPECT_EQ(back.background, options.background);
-        EXPECT_EQ(back.characterHeight, options.characterHeight);
-        EXPECT_EQ(back.match, options.match);
-        EXPECT_EQ(back.horizontalDiffusion, options.horizontalDiffusion);
-        EXPECT_EQ(back.verticalDiffusion, options.verticalDiffusion);
-        EXPECT_EQ(back.newCGA, options.newCGA);
-        EXPECT_EQ(back.fixPrimaries, options.fixPrimaries);
-        // Bit for bit, not within a tolerance.
-        EXPECT_EQ(std::memcmp(&back.hue, &options.hue, sizeof(double)), 0) << back.hue;
-        EXPECT_EQ(std::memcmp(&back.saturation, &options.saturation, sizeof(double)), 0);
-        EXPECT_EQ(std::memcmp(&back.contrast, &options.contrast, sizeof(double)), 0);
-        EXPECT_EQ(std::memcmp(&back.brightness, &options.brightness, sizeof(double)), 0);
-        EXPECT_EQ(back.autoBrightness, options.autoBrightness);
-        EXPECT_EQ(back.autoSaturation, options.autoSaturation);
-        EXPECT_EQ(back.fixBlackWhite, options.fixBlackWhite);
-        EXPECT_EQ(back.noClipping, options.noClipping);
+        EXPECT_EQ(back.fit, options.fit);
+        EXPECT_EQ(back.size.width, options.size.width);
+        EXPECT_EQ(back.size.height, options.size.height);
+        // Settings compare field by field with ==: the numbers bit for bit.
+        EXPECT_TRUE(back.settings.matcher == options.settings.matcher);
+        const TelevisionSettings& a = back.settings.television;
+        const TelevisionSettings& b = options.settings.television;
+        EXPECT_TRUE(a == b);
+        EXPECT_EQ(std::memcmp(&a.hue, &b.hue, sizeof(double)), 0) << a.hue;
+        EXPECT_EQ(std::memcmp(&a.brightness, &b.brightness, sizeof(double)), 0) << a.brightness;
     }
 }
 

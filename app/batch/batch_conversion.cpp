@@ -3,19 +3,28 @@
 #include "app/batch/progress_bar.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
+#include "export/dos_export.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
 #include "model/ntsc_decoder.h"
+#include "model/refine_search.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
+#include "ntsc/television_settings.h"
 #include "support/file_system_object.h"
+#include "support/output_set.h"
+#include "support/worker_pool.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -32,7 +41,21 @@ public:
         ++steps;
         showProgress();
     }
-    void showProgress() { progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed()); }
+    void showProgress() {
+        const RefineSearch* refine = matcher.refinement();
+        if (refine == nullptr || refine->groupCount() == 0) {
+            progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed());
+            return;
+        }
+        // The greedy match and then each refine pass over the row groups, as one bar.
+        int groups = refine->groupCount();
+        int pass = std::min(refine->pass(), refine->passes());
+        int done = matcher.isActive() ? groups * pass + refine->groupsDone()
+                                      : groups * (refine->passes() + 1);
+        progress.show(done, groups * (refine->passes() + 1), elapsed(),
+                      "refine pass " + std::to_string(pass) + "/" +
+                          std::to_string(refine->passes()));
+    }
     double elapsed() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -50,48 +73,51 @@ private:
 
 BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progress) {
     CompositeTable table;
-    table.newCGA = options.newCGA;
     NTSCDecoder decoder;
-    decoder.fixPrimaries = options.fixPrimaries;
-    decoder.hue = options.hue;
-    decoder.saturation = options.saturation;
-    decoder.contrast = options.contrast;
-    decoder.brightness = options.brightness;
-    setUpTelevision(table, decoder);
-
-    Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
-
-    // The matcher carries an 18 MB waveform table: keep it off the stack.
-    auto matcher = std::make_unique<CGAMatcher>();
-    matcher->mode = options.mode;
-    matcher->palette = options.palette;
-    matcher->background = options.background;
-    matcher->characterHeight = options.characterHeight;
-    matcher->horizontalDiffusion = options.horizontalDiffusion;
-    matcher->verticalDiffusion = options.verticalDiffusion;
-    // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
-    if (options.match != BatchOptions::Match::automatic) {
-        matcher->decided = true;
-        matcher->matchOn = options.match == BatchOptions::Match::on;
-    }
-    matcher->setRomFile(FileSystemObject(options.rom));
-
     ColourStatistics statistics;
     statistics.table = &table;
     statistics.decoder = &decoder;
-    statistics.autoBrightness = options.autoBrightness;
-    statistics.autoSaturation = options.autoSaturation;
-    statistics.autoContrastMono = options.fixBlackWhite;
-    statistics.autoContrastClip = options.noClipping;
+    applyTelevisionSettings(options.settings.television, table, decoder, statistics);
+    setUpTelevision(table, decoder);
+
+    String note;
+    Bitmap<Vector3<Byte>> picture = loadPicture(options.input, options.fit, options.size, &note);
+    if (!note.empty() && !options.quiet)
+        std::fprintf(stderr, "torvane-batch: note: %s\n", note.toStdString().c_str());
+
+    // The matcher carries its planes and tables: keep it off the stack.
+    auto matcher = std::make_unique<CGAMatcher>();
+    // Threads start once, here, and serve every step of the match.
+    std::optional<WorkerPool> ownPool;
+    if (options.threads > 0 || options.plainForms)
+        ownPool.emplace(options.plainForms ? 1 : options.threads);
+    matcher->pool = ownPool ? &*ownPool : &WorkerPool::shared();
+    if (options.plainForms)
+        matcher->searchForm = CGAMatcher::SearchForm::plain;
+    matcher->search = static_cast<CGAMatcher::Search>(options.search);
+    matcher->lookaheadPositions = options.lookahead;
+    matcher->refinePasses = options.passes;
+    matcher->refineObjective = static_cast<RefineObjective>(options.objective);
+    // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
+    matcher->setSettings(options.settings.matcher);
+    matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));
+
+    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
+    checkOutputNames(base, options.input, *matcher);
+    checkPictureSize(picture, *matcher, options.input);
 
     BatchObserver observer(statistics, *matcher, progress);
     startConversion(*matcher, table, decoder, observer, picture, RomLoading::whenModeNeedsIt);
     BatchResult result;
-    result.matched = matcher->matchOn;
+    result.matched = matcher->matchOn();
     if (matcher->isActive())
         observer.showProgress();
+    double matchStart = observer.elapsed();
     while (matcher->step()) {
     }
+    result.matchSeconds = observer.elapsed() - matchStart;
+    if (matcher->refinement() != nullptr)
+        result.refinePasses = matcher->refinement()->passesRun();
     if (result.matched)
         observer.showProgress();
     progress.finish();
@@ -99,11 +125,21 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     CompositeSignal signal;
     signal.table = &table;
     signal.decoder = &decoder;
-    signal.setColourPlane(matcher->colourPlane);
+    signal.setColourPlane(matcher->colourPlane());
     finalUpdate(signal, statistics);
 
-    String base = options.output.empty() ? outputBaseName(options.input) : options.output;
-    result.outputs = writeOutputs(base, signal, *matcher);
+    OutputSet outputs;
+    addOutputs(outputs, base, options.input, signal, *matcher);
+    // The DOS outputs join the same set: a picture the card cannot show adds none of them but
+    // still leaves the five standard files behind.
+    if (options.dos) {
+        DosExport dos = addDosOutputs(outputs, base, *matcher);
+        result.dosNotes = dos.notes;
+        if (!dos.refusal.empty())
+            result.dosRefusal = "no DOS viewer: " + dos.refusal;
+    }
+    outputs.commit();
+    result.outputs = outputs.names();
 
     result.width = picture.width();
     result.height = picture.height();
@@ -117,12 +153,39 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     result.saturation = decoder.saturation;
     result.contrast = decoder.contrast;
     result.brightness = decoder.brightness;
-    result.quality = measureQuality(picture, signal.decoded());
+    result.quality = options.plainForms ? measureQualityPlain(picture, signal.decoded())
+                                        : measureQuality(picture, signal.decoded(), matcher->pool);
     return result;
+}
+
+namespace {
+
+// One line per picture (JSON Lines); a file name that is not valid UTF-8 keeps its place with
+// U+FFFD for the bytes that are not.
+std::string jsonLine(const nlohmann::ordered_json& json) {
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
+std::string batchSkippedJSON(const String& input) {
+    nlohmann::ordered_json json;
+    json["input"] = input.toStdString();
+    json["skipped"] = true;
+    return jsonLine(json);
+}
+
+std::string batchFailedJSON(const String& input, const std::string& message) {
+    nlohmann::ordered_json json;
+    json["input"] = input.toStdString();
+    json["error"] = message;
+    return jsonLine(json);
 }
 
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result) {
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
+    const MatcherSettings& matcher = options.settings.matcher;
+    const TelevisionSettings& television = options.settings.television;
     // In the order a reader sees them; JSON has no NaN or infinity, so those become null.
     nlohmann::ordered_json json;
     auto number = [](double value) {
@@ -131,18 +194,18 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     json["input"] = options.input.toStdString();
     json["width"] = result.width;
     json["height"] = result.height;
-    json["mode"] = modes[options.mode];
-    json["palette"] = options.palette;
-    if (options.background == 16)
+    json["mode"] = modes[static_cast<int>(matcher.mode)];
+    json["palette"] = matcher.palette;
+    if (matcher.background == MatcherSettings::autoBackground)
         json["background"] = "auto";
     else
-        json["background"] = options.background;
-    if (options.characterHeight == 0)
+        json["background"] = matcher.background;
+    if (matcher.characterHeight == MatcherSettings::doubledHeight)
         json["characterHeight"] = "doubled";
     else
-        json["characterHeight"] = options.characterHeight;
-    json["newCGA"] = options.newCGA;
-    json["fixPrimaries"] = options.fixPrimaries;
+        json["characterHeight"] = matcher.characterHeight;
+    json["newCGA"] = television.newCGA;
+    json["fixPrimaries"] = television.fixPrimaries;
     json["matched"] = result.matched;
     json["steps"] = result.steps;
     json["rowsSettled"] = result.rowsSettled;
@@ -156,10 +219,20 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     json["brightness"] = number(result.brightness);
     json["meanCIEDE2000"] = number(result.quality.meanCIEDE2000);
     json["psnr"] = number(result.quality.psnr);
+    // The default search adds nothing, so the greedy results read as they always have.
+    static const char* const searches[] = {"greedy", "lookahead", "refine"};
+    if (options.search != 0) {
+        json["search"] = searches[options.search];
+        if (options.search == 1)
+            json["lookahead"] = options.lookahead;
+        if (options.search == 2) {
+            json["objective"] = options.objective == 0 ? "signal" : "perceptual";
+            json["refinePasses"] = result.refinePasses;
+        }
+        json["matchSeconds"] = number(result.matchSeconds);
+    }
     json["outputs"] = nlohmann::ordered_json::array();
     for (const String& name : result.outputs)
         json["outputs"].push_back(name.toStdString());
-    // One line per picture (JSON Lines); a file name that is not valid UTF-8 keeps its place
-    // with U+FFFD for the bytes that are not.
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return jsonLine(json);
 }

@@ -6,6 +6,7 @@
 #include "app/driver/quality_figure.h"
 #include "support/string.h"
 
+#include <string>
 #include <vector>
 
 class ProgressBar;
@@ -26,12 +27,21 @@ struct BatchResult {
     double contrast = 1;
     double brightness = 0;
     QualityFigure quality;
+    int refinePasses = 0;        // sweeps the refine search ran to their end
+    double matchSeconds = 0;     // the match, from its start to its last step
     std::vector<String> outputs; // the files written, in order
+    // --dos: how to show the DOS outputs, or why the card cannot show the picture (then the
+    // five standard files are written and the run fails).
+    std::vector<std::string> dosNotes;
+    String dosRefusal;
 };
 
 // Runs the conversion the options describe, in the current directory's terms. progress shows
 // the rows settled after every step. Every failure leaves as an Exception (or std::bad_alloc).
 BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progress);
 
-// The result as the JSON object of --json.
+// The result as the JSON object of --json, one line.
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result);
+// The line of --json for a picture left out by --skip-existing, and for one that failed.
+std::string batchSkippedJSON(const String& input);
+std::string batchFailedJSON(const String& input, const std::string& message);

@@ -58,11 +58,11 @@ int indexIn(const std::string& text, std::initializer_list<const char*> names) {
     return -1;
 }
 
-int parseMode(const std::string& option, const std::string& text) {
+MatcherSettings::Mode parseMode(const std::string& option, const std::string& text) {
     int index = indexIn(text, {"text40", "text80", "1bpp", "2bpp", "auto"});
-    if (index >= 0)
-        return index;
-    return integerIn(option, text, 0, 4, "one of text40, text80, 1bpp, 2bpp, auto or 0 to 4");
+    if (index < 0)
+        index = integerIn(option, text, 0, 4, "one of text40, text80, 1bpp, 2bpp, auto or 0 to 4");
+    return static_cast<MatcherSettings::Mode>(index);
 }
 
 int parsePalette(const std::string& option, const std::string& text) {
@@ -74,31 +74,60 @@ int parsePalette(const std::string& option, const std::string& text) {
 
 int parseBackground(const std::string& option, const std::string& text) {
     if (text == "auto")
-        return 16;
+        return MatcherSettings::autoBackground;
     return integerIn(option, text, 0, 15, "a colour 0 to 15 or auto");
 }
 
 int parseCharacterHeight(const std::string& option, const std::string& text) {
     if (text == "doubled")
-        return 0;
-    return integerIn(option, text, 1, 8, "doubled or a height 1 to 8");
+        return MatcherSettings::doubledHeight;
+    return integerIn(option, text, 1, MatcherSettings::tallestCharacter,
+                     "doubled or a height 1 to 8");
 }
 
-BatchOptions::Match parseMatch(const std::string& option, const std::string& text) {
+MatcherSettings::Match parseMatch(const std::string& option, const std::string& text) {
     switch (indexIn(text, {"auto", "on", "off"})) {
     case 0:
-        return BatchOptions::Match::automatic;
+        return MatcherSettings::Match::automatic;
     case 1:
-        return BatchOptions::Match::on;
+        return MatcherSettings::Match::on;
     case 2:
-        return BatchOptions::Match::off;
+        return MatcherSettings::Match::off;
     }
     badValue(option, text, "one of on, off or auto");
 }
 
+// "K/N": every N-th picture from the K-th on (0 <= K < N), the form of a job array's task.
+void parseShard(const std::string& option, const std::string& text, BatchOptions& options) {
+    size_t slash = text.find('/');
+    int index = 0;
+    int count = 0;
+    if (slash == std::string::npos || !parseInteger(text.substr(0, slash), index) ||
+        !parseInteger(text.substr(slash + 1), count) || count < 1 || index < 0 || index >= count)
+        badValue(option, text, "K/N with 0 <= K < N");
+    options.shardIndex = index;
+    options.shardCount = count;
+}
+
 // A fraction 0 to 2 in the fixed point of the diffusion settings (256 = 1.0), truncated.
 int parseDiffusion(const std::string& option, const std::string& text) {
-    return static_cast<int>(numberIn(option, text, 0, 2) * 256);
+    return static_cast<int>(numberIn(option, text, 0, 2) * MatcherSettings::wholeShare);
+}
+
+FitMode parseFit(const std::string& option, const std::string& text) {
+    FitMode mode = FitMode::automatic;
+    if (!parseFitMode(text, mode))
+        badValue(option, text, "one of auto, off, contain, cover or stretch");
+    return mode;
+}
+
+FrameSize parseSize(const std::string& option, const std::string& text) {
+    FrameSize size;
+    if (!parseFrameSize(text, size))
+        badValue(option, text,
+                 "WxH with W from 1 to " + std::to_string(largestFrameWidth) + " and H from 1 to " +
+                     std::to_string(largestFrameHeight));
+    return size;
 }
 
 // Help and version end the parse where they stand: what follows them is not looked at.
@@ -178,6 +207,8 @@ std::string unknownOptionName(const std::string& word) {
 
 BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     BatchOptions options;
+    MatcherSettings& matcher = options.settings.matcher;
+    TelevisionSettings& television = options.settings.television;
     CLI::App app;
     app.set_help_flag();
     // Unknown options are kept in order, to be reported in this program's words.
@@ -203,41 +234,75 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
             throw UsageError(String(name + " needs a non-empty base name"));
         options.output = String(text);
     });
+    table.value("--output-dir", [&](const std::string& name, const std::string& text) {
+        if (text.empty())
+            throw UsageError(String(name + " needs a non-empty folder name"));
+        options.outputDirectory = String(text);
+    });
+    table.value("--jobs", [&](auto& name, auto& text) {
+        options.jobs = integerIn(name, text, 1, 1024, "a number of pictures 1 to 1024");
+    });
+    table.flag("--skip-existing", options.skipExisting);
+    table.value("--shard", [&](auto& name, auto& text) { parseShard(name, text, options); });
     table.value("--rom", [&](const std::string& name, const std::string& text) {
         if (text.empty())
             throw UsageError(String(name + " needs a non-empty file name"));
         options.rom = String(text);
     });
-    table.value("--mode", [&](auto& name, auto& text) { options.mode = parseMode(name, text); });
+    table.value("--mode", [&](auto& name, auto& text) { matcher.mode = parseMode(name, text); });
     table.value("--palette",
-                [&](auto& name, auto& text) { options.palette = parsePalette(name, text); });
+                [&](auto& name, auto& text) { matcher.palette = parsePalette(name, text); });
     table.value("--background",
-                [&](auto& name, auto& text) { options.background = parseBackground(name, text); });
+                [&](auto& name, auto& text) { matcher.background = parseBackground(name, text); });
     table.value("--char-height", [&](auto& name, auto& text) {
-        options.characterHeight = parseCharacterHeight(name, text);
+        matcher.characterHeight = parseCharacterHeight(name, text);
     });
-    table.value("--match", [&](auto& name, auto& text) { options.match = parseMatch(name, text); });
+    table.value("--match", [&](auto& name, auto& text) { matcher.match = parseMatch(name, text); });
     table.value("--horizontal-diffusion", [&](auto& name, auto& text) {
-        options.horizontalDiffusion = parseDiffusion(name, text);
+        matcher.horizontalDiffusion = parseDiffusion(name, text);
     });
     table.value("--vertical-diffusion", [&](auto& name, auto& text) {
-        options.verticalDiffusion = parseDiffusion(name, text);
+        matcher.verticalDiffusion = parseDiffusion(name, text);
     });
     // The ranges of the main window's sliders.
     table.value("--hue",
-                [&](auto& name, auto& text) { options.hue = numberIn(name, text, -180, 180); });
-    table.value("--saturation",
-                [&](auto& name, auto& text) { options.saturation = numberIn(name, text, 0, 4); });
+                [&](auto& name, auto& text) { television.hue = numberIn(name, text, -180, 180); });
+    table.value("--saturation", [&](auto& name, auto& text) {
+        television.saturation = numberIn(name, text, 0, 4);
+    });
     table.value("--contrast",
-                [&](auto& name, auto& text) { options.contrast = numberIn(name, text, 0, 4); });
-    table.value("--brightness",
-                [&](auto& name, auto& text) { options.brightness = numberIn(name, text, -2, 2); });
-    table.flag("--new-cga", options.newCGA);
-    table.flag("--fix-primaries", options.fixPrimaries);
-    table.flag("--auto-brightness", options.autoBrightness);
-    table.flag("--auto-saturation", options.autoSaturation);
-    table.flag("--fix-black-white", options.fixBlackWhite);
-    table.flag("--no-clipping", options.noClipping);
+                [&](auto& name, auto& text) { television.contrast = numberIn(name, text, 0, 4); });
+    table.value("--brightness", [&](auto& name, auto& text) {
+        television.brightness = numberIn(name, text, -2, 2);
+    });
+    table.flag("--new-cga", television.newCGA);
+    table.flag("--fix-primaries", television.fixPrimaries);
+    table.flag("--auto-brightness", television.autoBrightness);
+    table.flag("--auto-saturation", television.autoSaturation);
+    table.flag("--fix-black-white", television.autoContrastMono);
+    table.flag("--no-clipping", television.autoContrastClip);
+    table.value("--fit", [&](auto& name, auto& text) { options.fit = parseFit(name, text); });
+    table.value("--size", [&](auto& name, auto& text) { options.size = parseSize(name, text); });
+    table.value("--search", [&](auto& name, auto& text) {
+        options.search = indexIn(text, {"greedy", "lookahead", "refine"});
+        if (options.search < 0)
+            badValue(name, text, "one of greedy, lookahead or refine");
+    });
+    table.value("--lookahead", [&](auto& name, auto& text) {
+        options.lookahead = integerIn(name, text, 1, 4, "a number of positions 1 to 4");
+    });
+    table.value("--passes", [&](auto& name, auto& text) {
+        options.passes = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
+    });
+    table.value("--objective", [&](auto& name, auto& text) {
+        options.objective = indexIn(text, {"signal", "perceptual"});
+        if (options.objective < 0)
+            badValue(name, text, "one of signal or perceptual");
+    });
+    table.flag("--dos", options.dos);
+    table.value("--threads", [&](auto& name, auto& text) {
+        options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
+    });
     table.flag("--json", options.json);
     table.flag("-q,--quiet", options.quiet);
 
@@ -265,13 +330,18 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
         else
             inputs.push_back(word);
     }
-    if (inputs.size() > 1)
-        throw UsageError(String("unexpected argument \"" + inputs[1] + "\": give one input file"));
-    if (options.fixBlackWhite && options.noClipping)
+    if (television.autoContrastMono && television.autoContrastClip)
         throw UsageError(String("--fix-black-white and --no-clipping exclude each other"));
+    if (!options.output.empty() && !options.outputDirectory.empty())
+        throw UsageError(String("--output and --output-dir exclude each other"));
+    if (!options.output.empty() && inputs.size() > 1)
+        throw UsageError(String("--output names the outputs of one picture: give --output-dir "
+                                "for several inputs"));
     if (inputs.empty())
         throw UsageError(String("no input file given"));
-    options.input = String(inputs.front());
+    for (const std::string& input : inputs)
+        options.inputs.push_back(String(input));
+    options.input = options.inputs.front();
     return options;
 }
 
@@ -281,16 +351,26 @@ String batchVersion() {
 
 String batchUsage(const String& programName) {
     return "Usage: " + programName +
-           String(" [options] INPUT.png\n"
-                  "Converts a picture to IBM CGA video memory data whose composite signal, on an\n"
-                  "NTSC television, looks like the picture. Writes BASE_out.png (the decoded\n"
-                  "picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat (video\n"
-                  "memory), BASE_out.rgbi (the colour of every sample) and, when the match chose\n"
-                  "between CGA settings per row, BASE_out.palettes.\n"
+           String(" [options] INPUT...\n"
+                  "Converts pictures to IBM CGA video memory data whose composite signal, on an\n"
+                  "NTSC television, looks like the picture. An INPUT may be a folder: its\n"
+                  "pictures are taken in name order. For each picture writes BASE_out.png (the\n"
+                  "decoded picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat\n"
+                  "(video memory), BASE_out.rgbi (the colour of every sample) and, when the match\n"
+                  "chose between CGA settings per row, BASE_out.palettes.\n"
+                  "\n"
+                  "INPUT may also be a JPEG, BMP, GIF (its first frame) or WebP picture.\n"
                   "\n"
                   "Options (defaults in brackets):\n"
-                  "  -o, --output BASE         base of the output names [the input name without\n"
-                  "                            its extension]\n"
+                  "  -o, --output BASE         base of the output names of one picture [the\n"
+                  "                            input name without its extension]\n"
+                  "  --output-dir DIR          write the outputs into DIR (made if missing),\n"
+                  "                            named after each input [beside each input]\n"
+                  "  --jobs N                  convert N pictures at once, sharing the\n"
+                  "                            processors [1]\n"
+                  "  --skip-existing           leave out pictures whose outputs are all there\n"
+                  "  --shard K/N               take every N-th picture from the K-th on\n"
+                  "                            (K from 0), for a task of a cluster job array\n"
                   "  --rom FILE                character ROM image, read in the text modes and\n"
                   "                            in auto mode [5788005.u33]\n"
                   "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
@@ -302,6 +382,13 @@ String batchUsage(const String& programName) {
                   "                            [auto]\n"
                   "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
                   "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+                  "  --search S                greedy, lookahead or refine: how the match\n"
+                  "                            chooses [greedy]\n"
+                  "  --lookahead K             positions the lookahead search scores together,\n"
+                  "                            1 to 4 [2]\n"
+                  "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
+                  "  --objective O             what the refine search minimises: signal or\n"
+                  "                            perceptual [perceptual]\n"
                   "  --new-cga                 the later card\n"
                   "  --fix-primaries           correct the primaries\n"
                   "  --hue DEG                 -180 to 180 [0]\n"
@@ -313,10 +400,22 @@ String batchUsage(const String& programName) {
                   "  --fix-black-white         contrast: black to white spans the full range\n"
                   "  --no-clipping             contrast: the largest at which no colour clips\n"
                   "                            (excludes --fix-black-white)\n"
-                  "  --json                    print the results as one JSON object\n"
+                  "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
+                  "                            is brought to the frame; auto leaves pictures the\n"
+                  "                            card can scan as they are and contains larger\n"
+                  "                            ones [auto]\n"
+                  "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
+                  "  --dos                     also write BASE_out.com, a DOS program that shows\n"
+                  "                            the picture on a CGA card, and BASE_out.bsv, its\n"
+                  "                            BSAVE image, where BASIC can show it\n"
+                  "  --threads N               threads for one picture's search, 1 to 1024\n"
+                  "                            [one per processor this process may use, shared\n"
+                  "                            out among the --jobs]\n"
+                  "  --json                    print the results as JSON, one line per picture\n"
                   "  -q, --quiet               no progress bar, no list of outputs\n"
                   "  -h, --help                this text\n"
                   "  --version                 the program's version\n"
                   "\n"
-                  "Exit status: 0 success, 1 the conversion failed, 2 usage error.\n");
+                  "Exit status: 0 success, 1 a conversion failed (the others are still done),\n"
+                  "2 usage error.\n");
 }

@@ -1,6 +1,8 @@
 // The command line of torvane-batch: every setting of the main window as an option.
 #pragma once
 
+#include "picture/picture_fit.h"
+#include "settings/settings.h"
 #include "support/string.h"
 
 #include <vector>
@@ -8,32 +10,34 @@
 // What the command line asks for. The defaults are the interactive program's own.
 struct BatchOptions {
     enum class Action { convert, help, version };
-    // How the matcher decides whether to match: the picture's own test (Auto), or as given.
-    enum class Match { automatic, on, off };
 
     Action action = Action::convert;
-    String input;                       // the PNG file
-    String output;                      // base of the output names; empty: from the input name
+    std::vector<String> inputs; // pictures and folders of pictures, as given
+    String input;               // the picture one conversion converts (the run sets it for each)
+    String output;              // base of the output names; empty: from the input name
+    String outputDirectory;     // where the outputs go; empty: beside each input
+    int jobs = 1;               // pictures converted at once
+    bool skipExisting = false;  // leave out a picture whose outputs are all there
+    int shardIndex = 0;         // take every shardCount-th picture, from the shardIndex-th on
+    int shardCount = 1;
     String rom = String("5788005.u33"); // the character ROM image (text modes only)
-    int mode = 2;                       // 0 text40, 1 text80, 2 1bpp, 3 2bpp, 4 auto
-    int palette = 3;                    // 0 "2/4/6" .. 3 "11/13/15"
-    int background = 15;                // 0 to 15, 16 auto
-    int characterHeight = 1;            // 1 to 8, 0 "1 doubled"
-    Match match = Match::automatic;
-    int horizontalDiffusion = 256; // 256 = 1.0
-    int verticalDiffusion = 256;
-    bool newCGA = false;
-    bool fixPrimaries = false;
-    double hue = 0; // degrees
-    double saturation = 1;
-    double contrast = 1;
-    double brightness = 0;
-    bool autoBrightness = false;
-    bool autoSaturation = false;
-    bool fixBlackWhite = false; // contrast: black to white spans the full range
-    bool noClipping = false;    // contrast: the largest at which no colour clips
+    Settings settings;
+    bool dos = false; // also the DOS viewer and the BSAVE image
+    // The search and its settings (CGAMatcher::Search, lookaheadPositions, refinePasses).
+    int search = 0; // 0 greedy, 1 lookahead, 2 refine
+    int lookahead = 2;
+    int passes = 4;
+    int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
+    FitMode fit = FitMode::automatic; // how a picture is brought to the frame
+    FrameSize size;                   // the frame, 640 x 200
+    // Threads for one picture's search and quality figure; 0: one per usable processor, and when
+    // several pictures are converted at once (jobs), an equal share of them for each.
+    int threads = 0;
+    // The reference forms of the search and of the quality figure, on one thread: the same
+    // outputs, slowly (for benchmarks; not on the command line).
+    bool plainForms = false;
 };
 
 // A command line that cannot be run; the message names the option at fault.

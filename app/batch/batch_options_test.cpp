@@ -39,20 +39,22 @@ TEST(BatchOptions, DefaultsAreTheMainWindowsDefaults) {
     EXPECT_EQ(options.input.toStdString(), "pic.png");
     EXPECT_TRUE(options.output.empty());
     EXPECT_EQ(options.rom.toStdString(), "5788005.u33");
-    EXPECT_EQ(options.mode, 2);
-    EXPECT_EQ(options.palette, 3);
-    EXPECT_EQ(options.background, 15);
-    EXPECT_EQ(options.characterHeight, 1);
-    EXPECT_EQ(options.match, BatchOptions::Match::automatic);
-    EXPECT_EQ(options.horizontalDiffusion, 256);
-    EXPECT_EQ(options.verticalDiffusion, 256);
-    EXPECT_FALSE(options.newCGA || options.fixPrimaries || options.autoBrightness ||
-                 options.autoSaturation || options.fixBlackWhite || options.noClipping ||
-                 options.json || options.quiet);
-    EXPECT_EQ(options.hue, 0);
-    EXPECT_EQ(options.saturation, 1);
-    EXPECT_EQ(options.contrast, 1);
-    EXPECT_EQ(options.brightness, 0);
+    EXPECT_EQ(options.settings.matcher.mode, MatcherSettings::Mode::graphics1bpp);
+    EXPECT_EQ(options.settings.matcher.palette, 3);
+    EXPECT_EQ(options.settings.matcher.background, 15);
+    EXPECT_EQ(options.settings.matcher.characterHeight, 1);
+    EXPECT_EQ(options.settings.matcher.match, MatcherSettings::Match::automatic);
+    EXPECT_EQ(options.settings.matcher.horizontalDiffusion, 256);
+    EXPECT_EQ(options.settings.matcher.verticalDiffusion, 256);
+    EXPECT_FALSE(options.settings.television.newCGA || options.settings.television.fixPrimaries ||
+                 options.settings.television.autoBrightness ||
+                 options.settings.television.autoSaturation ||
+                 options.settings.television.autoContrastMono ||
+                 options.settings.television.autoContrastClip || options.json || options.quiet);
+    EXPECT_EQ(options.settings.television.hue, 0);
+    EXPECT_EQ(options.settings.television.saturation, 1);
+    EXPECT_EQ(options.settings.television.contrast, 1);
+    EXPECT_EQ(options.settings.television.brightness, 0);
 }
 
 TEST(BatchOptions, ChoicesByNameAndByIndex) {
@@ -81,10 +83,10 @@ TEST(BatchOptions, ChoicesByNameAndByIndex) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         BatchOptions options = parse(c.line);
-        EXPECT_EQ(options.mode, c.mode);
-        EXPECT_EQ(options.palette, c.palette);
-        EXPECT_EQ(options.background, c.background);
-        EXPECT_EQ(options.characterHeight, c.characterHeight);
+        EXPECT_EQ(static_cast<int>(options.settings.matcher.mode), c.mode);
+        EXPECT_EQ(options.settings.matcher.palette, c.palette);
+        EXPECT_EQ(options.settings.matcher.background, c.background);
+        EXPECT_EQ(options.settings.matcher.characterHeight, c.characterHeight);
         EXPECT_EQ(options.input.toStdString(), "p");
     }
 }
@@ -95,24 +97,29 @@ TEST(BatchOptions, NumbersAndFlags) {
               "--vertical-diffusion 1.999 --new-cga --fix-primaries --auto-brightness "
               "--auto-saturation --no-clipping --json -q --match off -o out/base --rom my.rom "
               "in.png");
-    EXPECT_EQ(options.hue, -30.5);
-    EXPECT_EQ(options.saturation, 4);
-    EXPECT_EQ(options.contrast, 0);
-    EXPECT_EQ(options.brightness, -2);
-    EXPECT_EQ(options.horizontalDiffusion, 128);
-    EXPECT_EQ(options.verticalDiffusion, 511); // 1.999 x 256 = 511.744, truncated
-    EXPECT_TRUE(options.newCGA && options.fixPrimaries && options.autoBrightness &&
-                options.autoSaturation && options.noClipping && options.json && options.quiet);
-    EXPECT_FALSE(options.fixBlackWhite);
-    EXPECT_EQ(options.match, BatchOptions::Match::off);
+    EXPECT_EQ(options.settings.television.hue, -30.5);
+    EXPECT_EQ(options.settings.television.saturation, 4);
+    EXPECT_EQ(options.settings.television.contrast, 0);
+    EXPECT_EQ(options.settings.television.brightness, -2);
+    EXPECT_EQ(options.settings.matcher.horizontalDiffusion, 128);
+    EXPECT_EQ(options.settings.matcher.verticalDiffusion, 511); // 1.999 x 256 = 511.744, truncated
+    EXPECT_TRUE(options.settings.television.newCGA && options.settings.television.fixPrimaries &&
+                options.settings.television.autoBrightness &&
+                options.settings.television.autoSaturation &&
+                options.settings.television.autoContrastClip && options.json && options.quiet);
+    EXPECT_FALSE(options.settings.television.autoContrastMono);
+    EXPECT_EQ(options.settings.matcher.match, MatcherSettings::Match::off);
     EXPECT_EQ(options.output.toStdString(), "out/base");
     EXPECT_EQ(options.rom.toStdString(), "my.rom");
     EXPECT_EQ(options.input.toStdString(), "in.png");
 
-    EXPECT_EQ(parse("--match on p").match, BatchOptions::Match::on);
-    EXPECT_EQ(parse("--match auto p").match, BatchOptions::Match::automatic);
+    EXPECT_EQ(parse("--match on p").settings.matcher.match, MatcherSettings::Match::on);
+    EXPECT_EQ(parse("--match auto p").settings.matcher.match, MatcherSettings::Match::automatic);
     EXPECT_EQ(parse("-oshort p").output.toStdString(), "short");
-    EXPECT_EQ(parse("--horizontal-diffusion 2 p").horizontalDiffusion, 512);
+    EXPECT_EQ(parse("--horizontal-diffusion 2 p").settings.matcher.horizontalDiffusion, 512);
+    EXPECT_EQ(parse("p").threads, 0);
+    EXPECT_EQ(parse("--threads 1 p").threads, 1);
+    EXPECT_EQ(parse("--threads=1024 p").threads, 1024);
     // After "--" a name starting with '-' is the input.
     EXPECT_EQ(parse("-- -odd.png").input.toStdString(), "-odd.png");
     // A lone "-" is a file name, not an option.
@@ -121,6 +128,29 @@ TEST(BatchOptions, NumbersAndFlags) {
     // Brackets are part of a name, not a list.
     EXPECT_EQ(parse("[a,b]").input.toStdString(), "[a,b]");
     EXPECT_EQ(parse("-o [x] p").output.toStdString(), "[x]");
+}
+
+TEST(BatchOptions, ManyPictures) {
+    BatchOptions options = parse("a.png --jobs 4 dir --output-dir out --skip-existing --shard 2/3 "
+                                 "-- -b.png");
+    ASSERT_EQ(options.inputs.size(), 3u);
+    EXPECT_EQ(options.inputs[0].toStdString(), "a.png");
+    EXPECT_EQ(options.inputs[1].toStdString(), "dir");
+    EXPECT_EQ(options.inputs[2].toStdString(), "-b.png");
+    EXPECT_EQ(options.input.toStdString(), "a.png");
+    EXPECT_EQ(options.jobs, 4);
+    EXPECT_EQ(options.outputDirectory.toStdString(), "out");
+    EXPECT_TRUE(options.skipExisting);
+    EXPECT_EQ(options.shardIndex, 2);
+    EXPECT_EQ(options.shardCount, 3);
+
+    BatchOptions defaults = parse("p");
+    EXPECT_EQ(defaults.jobs, 1);
+    EXPECT_EQ(defaults.shardIndex, 0);
+    EXPECT_EQ(defaults.shardCount, 1);
+    EXPECT_FALSE(defaults.skipExisting);
+    EXPECT_TRUE(defaults.outputDirectory.empty());
+    EXPECT_EQ(parse("--shard 0/1 p").shardCount, 1);
 }
 
 TEST(BatchOptions, HelpAndVersionWinOverTheRest) {
@@ -165,9 +195,24 @@ TEST(BatchOptions, UsageErrorsNameTheOption) {
         {"--bogus --help", "--bogus"},
         {"-qq p", "-q"},
         {"--bogus p", "--bogus"},
+        {"--threads 0 p", "--threads"},
+        {"--threads 1025 p", "--threads"},
+        {"--threads two p", "--threads"},
         {"-x p", "-x"},
         {"--fix-black-white --no-clipping p", "--no-clipping"},
-        {"a.png b.png", "b.png"},
+        {"--output-dir= p", "--output-dir"},
+        {"--jobs 0 p", "--jobs"},
+        {"--jobs 1025 p", "--jobs"},
+        {"--jobs two p", "--jobs"},
+        {"--shard 2/2 p", "--shard"},
+        {"--shard -1/2 p", "--shard"},
+        {"--shard 0/0 p", "--shard"},
+        {"--shard 1 p", "--shard"},
+        {"--shard 1/2/3 p", "--shard"},
+        {"--shard /2 p", "--shard"},
+        {"--skip-existing=yes p", "--skip-existing"},
+        {"-o x a.png b.png", "--output-dir"},
+        {"-o x --output-dir d p", "exclude"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -180,8 +225,12 @@ TEST(BatchOptions, UsageErrorsNameTheOption) {
 
 TEST(BatchOptions, UsageListsEveryOption) {
     std::string usage = batchUsage(String("torvane-batch")).toStdString();
-    EXPECT_EQ(usage.rfind("Usage: torvane-batch [options] INPUT.png\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("Usage: torvane-batch [options] INPUT...\n", 0), 0u);
     for (const char* option : {"--output",
+                               "--output-dir",
+                               "--jobs",
+                               "--skip-existing",
+                               "--shard",
                                "--rom",
                                "--mode",
                                "--palette",
@@ -193,6 +242,7 @@ TEST(BatchOptions, UsageListsEveryOption) {
                                "--new-cga",
                                "--fix-primaries",
                                "--hue",
+                               "--threads",
                                "--saturation",
                                "--contrast",
                                "--brightness",
@@ -200,6 +250,8 @@ TEST(BatchOptions, UsageListsEveryOption) {
                                "--auto-saturation",
                                "--fix-black-white",
                                "--no-clipping",
+                               "--fit",
+                               "--size",
                                "--json",
                                "--quiet",
                                "--help",
@@ -211,3 +263,25 @@ TEST(BatchOptions, UsageListsEveryOption) {
 }
 
 } // namespace
+
+TEST(BatchOptions, SearchSettings) {
+    BatchOptions defaults = parse("p");
+    EXPECT_EQ(defaults.search, 0);
+    EXPECT_EQ(defaults.lookahead, 2);
+    EXPECT_EQ(defaults.passes, 4);
+    EXPECT_EQ(defaults.objective, 1);
+    BatchOptions options = parse("--search refine --passes 7 --objective signal p");
+    EXPECT_EQ(options.search, 2);
+    EXPECT_EQ(options.passes, 7);
+    EXPECT_EQ(options.objective, 0);
+    options = parse("--search=lookahead --lookahead 3 p");
+    EXPECT_EQ(options.search, 1);
+    EXPECT_EQ(options.lookahead, 3);
+    for (const char* line : {"--search best p", "--lookahead 0 p", "--lookahead 5 p",
+                             "--passes 0 p", "--passes 101 p", "--objective lab p"}) {
+        SCOPED_TRACE(line);
+        std::string message = usageError(line);
+        std::string option = std::string(line).substr(0, std::string(line).find(' '));
+        EXPECT_NE(message.find(option), std::string::npos) << message;
+    }
+}

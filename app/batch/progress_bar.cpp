@@ -19,7 +19,8 @@ std::string ProgressBar::duration(double seconds) {
     return text;
 }
 
-std::string ProgressBar::line(int done, int total, double elapsedSeconds, int barWidth) {
+std::string ProgressBar::line(int done, int total, double elapsedSeconds, int barWidth,
+                              const std::string& stage) {
     done = std::clamp(done, 0, std::max(total, 0));
     int filled =
         total > 0 ? static_cast<int>(static_cast<long long>(done) * barWidth / total) : barWidth;
@@ -30,12 +31,13 @@ std::string ProgressBar::line(int done, int total, double elapsedSeconds, int ba
     else if (done > 0)
         left = duration(elapsedSeconds * (total - done) / done);
     char counts[64];
-    std::snprintf(counts, sizeof counts, " %*d/%d rows  ",
-                  static_cast<int>(std::to_string(total).size()), done, total);
-    return bar + counts + duration(elapsedSeconds) + " elapsed  " + left + " left";
+    std::snprintf(counts, sizeof counts, " %*d/%d ", static_cast<int>(std::to_string(total).size()),
+                  done, total);
+    return bar + counts + (stage.empty() ? std::string("rows") : stage) + "  " +
+           duration(elapsedSeconds) + " elapsed  " + left + " left";
 }
 
-void ProgressBar::show(int done, int total, double elapsedSeconds) {
+void ProgressBar::show(int done, int total, double elapsedSeconds, const std::string& stage) {
     if (!enabled)
         return;
     if (done != total && shown && elapsedSeconds - lastDrawn < 0.1)
@@ -43,7 +45,8 @@ void ProgressBar::show(int done, int total, double elapsedSeconds) {
     lastDrawn = elapsedSeconds;
     shown = true;
     // \r back to the start of the line; \033[K clears what a longer line left behind.
-    std::fprintf(stream, "\r%s\033[K", line(done, total, elapsedSeconds).c_str());
+    std::fprintf(stream, "\r%s\033[K",
+                 line(done, total, elapsedSeconds, 30, stage.empty() ? unit : stage).c_str());
     std::fflush(stream);
 }
 
@@ -51,6 +54,14 @@ void ProgressBar::finish() {
     if (!enabled || !shown)
         return;
     std::fputc('\n', stream);
+    std::fflush(stream);
+    shown = false;
+}
+
+void ProgressBar::clear() {
+    if (!enabled || !shown)
+        return;
+    std::fputs("\r\033[K", stream);
     std::fflush(stream);
     shown = false;
 }

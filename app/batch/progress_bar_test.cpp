@@ -51,4 +51,22 @@ TEST(ProgressBar, DrawsOnlyWhenEnabled) {
     EXPECT_EQ(text.back(), '\n');
 }
 
+TEST(ProgressBar, PicturesAndStepsAsideForAMessage) {
+    EXPECT_EQ(ProgressBar::line(3, 12, 6, 4, "pictures"),
+              "[#...]  3/12 pictures  0:06 elapsed  0:18 left");
+    char buffer[512] = {};
+    std::FILE* stream = fmemopen(buffer, sizeof buffer - 1, "w");
+    ASSERT_NE(stream, nullptr);
+    ProgressBar bar(stream, true, "pictures");
+    bar.show(1, 4, 0);
+    bar.clear();
+    std::fputs("message\n", stream);
+    bar.show(1, 4, 0.01); // drawn again at once: the line was taken away
+    bar.finish();
+    std::fclose(stream);
+    std::string first = "\r" + ProgressBar::line(1, 4, 0, 30, "pictures") + "\033[K";
+    std::string again = "\r" + ProgressBar::line(1, 4, 0.01, 30, "pictures") + "\033[K";
+    EXPECT_EQ(std::string(buffer), first + "\r\033[Kmessage\n" + again + "\n");
+}
+
 } // namespace

@@ -1,121 +1,10 @@
 // End-to-end runs of the torvane-batch executable on the bundled samples, each in a fresh
 // folder with its own copy of the pictures and the stand-in character ROM.
-#include "support/bitmap.h"
-#include "support/file_system_object.h"
-#include "support/png_file_format.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <string>
+#include "app/batch/torvane_batch_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1; // exit code, or -1 when the process did not exit normally
-    std::string output;
-    std::string error;
-};
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class TorvaneBatch : public testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device random;
-        folder = fs::temp_directory_path() /
-                 ("torvane-batch-test-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(folder);
-        fs::copy_file(TORVANE_TEST_ROM, folder / "5788005.u33");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    // Runs torvane-batch with the arguments (shell words) in the test's folder.
-    Outcome run(const std::string& arguments) const {
-        std::string command = "cd '" + folder.string() + "' && '" TORVANE_BATCH "' " + arguments +
-                              " >stdout.txt 2>stderr.txt";
-        int result = std::system(command.c_str());
-        Outcome r;
-        r.status = result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        r.output = readText(folder / "stdout.txt");
-        r.error = readText(folder / "stderr.txt");
-        fs::remove(folder / "stdout.txt");
-        fs::remove(folder / "stderr.txt");
-        return r;
-    }
-
-    // Copies a sample into the folder, whole or as the crop of width x height at its top left.
-    void addSample(const char* sample, const std::string& name, int width = 0, int height = 0) {
-        fs::path source = fs::path(TORVANE_SAMPLES) / sample;
-        fs::create_directories((folder / name).parent_path());
-        if (width == 0) {
-            fs::copy_file(source, folder / name);
-            return;
-        }
-        PNGFileFormat<Vector3<Byte>> png;
-        Bitmap<Vector3<Byte>> picture = png.load(FileSystemObject(String(source.string())));
-        png.save(picture.subBitmap(0, 0, width, height),
-                 FileSystemObject(String((folder / name).string())));
-    }
-
-    bool exists(const std::string& name) const { return fs::exists(folder / name); }
-    std::uintmax_t size(const std::string& name) const { return fs::file_size(folder / name); }
-
-    // The files of base written for a normalised picture of w x h samples converted with mode
-    // (0 to 4), character height and background (16 auto), checked against the data layouts.
-    void expectOutputs(const std::string& base, int w, int h, int mode, int characterHeight,
-                       int background, bool matched) const {
-        SCOPED_TRACE(base);
-        Bitmap<Vector3<Byte>> decoded = PNGFileFormat<Vector3<Byte>>().load(
-            FileSystemObject(String((folder / (base + "_out.png")).string())));
-        // Colour plane W = w + 14 columns: the picture is (W - 7) x 2H, the signal (W - 1) x H.
-        EXPECT_EQ(decoded.width(), w + 7);
-        EXPECT_EQ(decoded.height(), 2 * h);
-        EXPECT_EQ(size(base + "_out.png.ntsc"), static_cast<std::uintmax_t>((w + 13) * h));
-        EXPECT_EQ(size(base + "_out.rgbi"), static_cast<std::uintmax_t>(w * h));
-        bool text = mode != 2 && mode != 3;
-        int lines = !text ? 1 : characterHeight != 0 ? characterHeight : 2;
-        int step = mode == 1 ? 8 : 16;
-        std::uintmax_t words = matched ? static_cast<std::uintmax_t>((w / step) * (h / lines)) : 0;
-        EXPECT_EQ(size(base + "_out.dat"), 2 * words);
-        bool several = matched && (mode == 4 || (background == 16 && (mode == 2 || mode == 3)));
-        EXPECT_EQ(exists(base + "_out.palettes"), several);
-        if (several) {
-            EXPECT_EQ(size(base + "_out.palettes"),
-                      static_cast<std::uintmax_t>(mode == 4 ? 2 * h : h));
-        }
-    }
-
-    fs::path folder;
-};
-
-// A member of the one JSON object the output holds, as JSON text; "" when absent or when the
-// output is not one object on one line.
-std::string jsonValue(const std::string& output, const std::string& name) {
-    if (output.empty() || output.back() != '\n' || output.find('\n') != output.size() - 1)
-        return "";
-    nlohmann::json json = nlohmann::json::parse(output, nullptr, false);
-    if (!json.is_object() || !json.contains(name))
-        return "";
-    return json[name].dump();
-}
+using namespace torvane_batch_test;
 
 TEST_F(TorvaneBatch, EveryModeCardAndHeightGivesWellFormedOutputs) {
     // A 96 x 16 crop is doubled to 192 x 16 samples: a few row groups, quick in every mode.
@@ -202,6 +91,37 @@ TEST_F(TorvaneBatch, FullSampleAutoBackgroundWithJSON) {
               "\"reef_out.palettes\"]");
 }
 
+// The thread count changes how fast the answer comes, never the answer: every file and every
+// JSON value is the same on one thread, a few threads and the default.
+TEST_F(TorvaneBatch, ThreadCountChangesNoByte) {
+    addSample("coffee_320x200.png", "coffee.png", 96, 24);
+    for (const char* settings : {"--mode 2bpp --background auto", "--mode auto --char-height 2",
+                                 "--mode text80 --char-height 1"}) {
+        SCOPED_TRACE(settings);
+        std::vector<std::string> files;
+        std::string json;
+        for (const char* threads : {"", "--threads 1", "--threads 3"}) {
+            SCOPED_TRACE(threads);
+            Outcome r = run(std::string(settings) + " " + threads + " --json -o t coffee.png");
+            ASSERT_EQ(r.status, 0) << r.error;
+            std::vector<std::string> now;
+            for (const char* suffix :
+                 {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi", "_out.palettes"}) {
+                now.push_back(exists(std::string("t") + suffix)
+                                  ? readText(folder / (std::string("t") + suffix))
+                                  : std::string("(none)"));
+            }
+            if (files.empty()) {
+                files = now;
+                json = r.output;
+                continue;
+            }
+            EXPECT_TRUE(now == files);
+            EXPECT_EQ(r.output, json);
+        }
+    }
+}
+
 TEST_F(TorvaneBatch, MatchOffQuantisesAndRGBIPictureNeedsNoMatch) {
     addSample("chelsea_320x200.png", "crop.png", 64, 8);
     Outcome off = run("--match off --json crop.png");
@@ -218,14 +138,40 @@ TEST_F(TorvaneBatch, MatchOffQuantisesAndRGBIPictureNeedsNoMatch) {
     expectOutputs("rgbi", 128, 8, 2, 1, 15, false);
 }
 
-TEST_F(TorvaneBatch, FewerScanlinesThanARowGroupMatchNothing) {
-    addSample("chelsea_320x200.png", "low.png", 32, 4);
-    Outcome r = run("--json --match on --mode text40 --char-height 8 low.png");
-    ASSERT_EQ(r.status, 0) << r.error;
-    EXPECT_EQ(jsonValue(r.output, "matched"), "true");
-    EXPECT_EQ(jsonValue(r.output, "steps"), "0");
-    expectOutputs("low", 64, 4, 0, 8, 15, true); // an empty video memory file
-    EXPECT_EQ(size("low_out.dat"), 0u);
+TEST_F(TorvaneBatch, PicturesTooSmallForOnePositionAreRefused) {
+    struct Case {
+        int width, height; // of the picture; normalised: width doubled up to 456, height halved
+        const char* arguments;
+        const char* message; // empty: converts
+    } cases[] = {
+        {32, 4, "--match on --mode text40 --char-height 8",
+         "is too small for 40-column text: one position needs 16 samples by 8 scanlines, the "
+         "picture gives 64 by 4"},
+        {1, 1, "",
+         "is too small for 1bpp graphics: one position needs 16 samples by 1 scanline, "
+         "the picture gives 2 by 1"},
+        {1, 300, "--match off", "the picture gives 2 by 150"},
+        {3, 8, "--mode text80 --char-height 8", "the picture gives 6 by 8"},
+        {8, 1, "--match on", ""},
+        {4, 8, "--match on --mode text80 --char-height 8", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.arguments);
+        addSample("chelsea_320x200.png", "small.png", c.width, c.height);
+        Outcome r = run(std::string(c.arguments) + " small.png");
+        if (*c.message == 0) {
+            EXPECT_EQ(r.status, 0) << r.error;
+            EXPECT_GT(size("small_out.dat"), 0u);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find("small.png"), std::string::npos) << r.error;
+            EXPECT_FALSE(exists("small_out.dat"));
+        }
+        fs::remove(folder / "small.png");
+        for (const char* suffix : {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi"})
+            fs::remove(folder / (std::string("small") + suffix));
+    }
 }
 
 TEST_F(TorvaneBatch, BaseNames) {
@@ -286,7 +232,7 @@ TEST_F(TorvaneBatch, UsageErrorsExitTwoAndWriteNothing) {
 TEST_F(TorvaneBatch, HelpAndVersion) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("[options] INPUT.png"), std::string::npos);
+    EXPECT_NE(help.output.find("[options] INPUT..."), std::string::npos);
     EXPECT_EQ(help.error, "");
     Outcome version = run("--version");
     EXPECT_EQ(version.status, 0);
@@ -325,14 +271,13 @@ TEST_F(TorvaneBatch, FailuresExitOneWithTheMessage) {
     EXPECT_NE(unwritable.error.find("no/such/folder/x_out.png"), std::string::npos)
         << unwritable.error;
 
-    // Files are written in order and the first failure stops the rest: with the video memory
-    // file blocked by a folder, the picture and signal are there and the colours are not.
+    // The outputs are one set: with the video memory file blocked by a folder, none is written.
     fs::create_directories(folder / "blocked_out.dat");
     Outcome blocked = run("--match on -o blocked pic.png");
     EXPECT_EQ(blocked.status, 1);
-    EXPECT_NE(blocked.error.find("blocked_out.dat"), std::string::npos) << blocked.error;
-    EXPECT_TRUE(exists("blocked_out.png"));
-    EXPECT_TRUE(exists("blocked_out.png.ntsc"));
+    EXPECT_NE(blocked.error.find("blocked_out.dat is a folder"), std::string::npos)
+        << blocked.error;
+    EXPECT_FALSE(exists("blocked_out.png"));
     EXPECT_FALSE(exists("blocked_out.rgbi"));
 
     // Results that cannot reach standard output are a failure too.
@@ -363,4 +308,85 @@ TEST_F(TorvaneBatch, ProgressBarOnlyOnATerminal) {
     EXPECT_EQ(quiet.error, "");
 }
 
+TEST_F(TorvaneBatch, DosWritesTheViewerAndTheBsaveImageAfterTheFive) {
+    addSample("chelsea_320x200.png", "pic.png", 96, 16);
+    Outcome r = run("--mode 2bpp --palette 2 --background 1 --match on --dos pic.png");
+    ASSERT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.output, "Wrote pic_out.png\nWrote pic_out.png.ntsc\nWrote pic_out.dat\n"
+                        "Wrote pic_out.rgbi\nWrote pic_out.com\nWrote pic_out.bsv\n"
+                        "In BASIC: SCREEN 1,0: OUT &H3D8,&H0A: OUT &H3D9,&H21: DEF SEG=&HB800: "
+                        "BLOAD \"pic_out.bsv\",0: A$=INPUT$(1)\n");
+    expectOutputs("pic", 192, 16, 3, 1, 1, true);
+    EXPECT_EQ(size("pic_out.bsv"), 7u + 16384);
+    EXPECT_GT(size("pic_out.com"), 16384u);
+
+    // Per-scanline backgrounds: the viewer alone, and the note says why.
+    Outcome perLine = run("--mode 2bpp --background auto --match on --dos -o auto pic.png");
+    ASSERT_EQ(perLine.status, 0) << perLine.error;
+    EXPECT_TRUE(exists("auto_out.com"));
+    EXPECT_FALSE(exists("auto_out.bsv"));
+    EXPECT_NE(perLine.output.find("No BSAVE image"), std::string::npos) << perLine.output;
+}
+
+TEST_F(TorvaneBatch, DosRefusalsStillWriteTheFiveFilesAndFail) {
+    addSample("imlogo_rgbi16_320x200.png", "logo.png");
+    addSample("chelsea_320x200.png", "pic.png", 96, 16);
+    struct Case {
+        const char* arguments;
+        const char* base;
+        const char* phrase;
+        bool matched;
+    } cases[] = {
+        // An RGBI picture: the default decision only quantises, so there is no video memory.
+        {"--dos logo.png", "logo", "--match on", false},
+        {"--mode text40 --match on --dos pic.png", "pic", "--char-height", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string base = c.base;
+        // A viewer left by an earlier run would show another picture than the new files.
+        std::ofstream(folder / (base + "_out.com")) << "earlier";
+        Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.error.rfind("torvane-batch: no DOS viewer: ", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(c.phrase), std::string::npos) << r.error;
+        EXPECT_NE(r.output.find("Wrote " + base + "_out.rgbi"), std::string::npos);
+        if (c.matched)
+            expectOutputs(base, 192, 16, 0, 1, 15, true);
+        else
+            expectOutputs(base, 640, 200, 2, 1, 15, false);
+        EXPECT_FALSE(exists(base + "_out.com"));
+        EXPECT_FALSE(exists(base + "_out.bsv"));
+    }
+}
+
 } // namespace
+
+TEST_F(TorvaneBatch, EverySearchGivesWellFormedOutputsAndQualityFigures) {
+    addSample("chelsea_320x200.png", "crop.png", 64, 8);
+    struct Case {
+        const char* options;
+        int mode, characterHeight, background;
+    } cases[] = {
+        {"--mode 1bpp", 2, 1, 15},
+        {"--mode 2bpp --background auto", 3, 1, 16},
+        {"--mode text40 --char-height 2", 0, 2, 15},
+        {"--mode text80", 1, 1, 15},
+        {"--mode auto", 4, 1, 15},
+    };
+    int n = 0;
+    for (const char* search : {"greedy", "lookahead", "refine --passes 2"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(search) + " " + c.options);
+            std::string base = "search" + std::to_string(n++);
+            Outcome r = run(std::string(c.options) + " --search " + search +
+                            " --match on --json -o " + base + " crop.png");
+            ASSERT_EQ(r.status, 0) << r.error;
+            expectOutputs(base, 128, 8, c.mode, c.characterHeight, c.background, true);
+            double difference = std::stod(jsonValue(r.output, "meanCIEDE2000"));
+            EXPECT_GT(difference, 0);
+            EXPECT_LT(difference, 100);
+            EXPECT_GT(std::stod(jsonValue(r.output, "psnr")), 0);
+        }
+    }
+}

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         Bitmap<Vector3<Byte>> picture = loadPicture(String(argv[1]));
         startConversion(matcher, table, decoder, window, picture, RomLoading::whenModeNeedsIt);
         window.setModel(&matcher, &table, &decoder);
-        window.output.setColourPlane(matcher.colourPlane);
+        window.output.setColourPlane(matcher.colourPlane());
         window.setClass(&windowClass);
         window.create();
         if (GtkWidget* bar = gtkMenuBarOf(window.hWnd())) {

@@ -1,0 +1,222 @@
+#include "model/line_objective.h"
+
+#include "model/composite_table.h"
+#include "model/ntsc_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Differences are kept as integers in units of 1/4096.
+constexpr double termScale = 4096;
+
+// Gaussian of sigma 1.5 samples, cut at four samples each side (the rest is under 1%).
+constexpr int blurRadius = 4;
+const float blurWeights[blurRadius + 1] = {1.0f, 0.800737f, 0.411112f, 0.135335f, 0.028566f};
+
+float blurNorm() {
+    float sum = blurWeights[0];
+    for (int k = 1; k <= blurRadius; ++k)
+        sum += 2 * blurWeights[k];
+    return 1 / sum;
+}
+
+constexpr int cacheBits = 14;
+
+std::int64_t quantised(double difference) {
+    return std::llround(difference * termScale);
+}
+
+} // namespace
+
+void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
+                            const NTSCDecoder& decoder_, const Vector3<Byte>* input,
+                            const short* target_, int width_) {
+    kind = kind_;
+    table = &table_;
+    decoder = &decoder_;
+    target = target_;
+    width = width_;
+    std::size_t n = static_cast<std::size_t>(width);
+    if (kind == RefineObjective::signal) {
+        terms.assign(n + 1, 0);
+        trialTerms.assign(n + 1, 0);
+        return;
+    }
+    terms.assign(n, 0);
+    trialTerms.assign(n, 0);
+    blurTerms.assign(n, 0);
+    trialBlurTerms.assign(n, 0);
+    decodedLinear.assign(n, Linear{0, 0, 0});
+    trialLinear.assign(n, Linear{0, 0, 0});
+    if (labCache.empty())
+        labCache.resize(std::size_t(1) << cacheBits);
+    inputLab.resize(n);
+    inputBlurLab.resize(n);
+    std::vector<Linear> linear(n);
+    for (int x = 0; x < width; ++x) {
+        inputLab[x] = labFromSRGB(input[x].x, input[x].y, input[x].z);
+        linear[x] = {static_cast<float>(linearFromSRGB(input[x].x)),
+                     static_cast<float>(linearFromSRGB(input[x].y)),
+                     static_cast<float>(linearFromSRGB(input[x].z))};
+    }
+    for (int x = 0; x < width; ++x)
+        inputBlurLab[x] = blurredLab(linear.data(), x);
+}
+
+void LineObjective::decodedPixel(const Byte* colours, int x, int& red, int& green,
+                                 int& blue) const {
+    // Decoded pixel x + 3 of the line is centred on input pixel x; signal sample t sounds
+    // column t + 1 after column t at phase (t + 1) mod 4.
+    const int* levels = table->levels;
+    int j = x + 3;
+    int s[7];
+    for (int k = 0; k < 7; ++k) {
+        int t = j + k;
+        s[k] = levels[((colours[t] & 15) << 6) | ((colours[t + 1] & 15) << 2) | ((t + 1) & 3)];
+    }
+    NTSCColour c = decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], (j + 1) & 3);
+    red = clampedByte(c.red);
+    green = clampedByte(c.green);
+    blue = clampedByte(c.blue);
+}
+
+int LineObjective::filteredSignal(const Byte* colours, int x) const {
+    // The signal sample whose current colour is sample x, through the matcher's filter
+    // (-1, 2, 6, 2, -1).
+    const int* levels = table->levels;
+    int v[5];
+    for (int k = 0; k < 5; ++k) {
+        int c = x - 2 + k + 7;
+        v[k] = levels[((colours[c - 1] & 15) << 6) | ((colours[c] & 15) << 2) | (c & 3)];
+    }
+    return 2 * (v[1] + 3 * v[2] + v[3]) - v[0] - v[4];
+}
+
+std::int64_t LineObjective::pixelTerm(int x, int red, int green, int blue) {
+    std::uint32_t key = (static_cast<std::uint32_t>(red) << 16) |
+                        (static_cast<std::uint32_t>(green) << 8) | static_cast<std::uint32_t>(blue);
+    CacheEntry& entry = labCache[(key * 2654435761u) >> (32 - cacheBits)];
+    if (entry.key != key) {
+        entry.key = key;
+        entry.lab = labFromSRGB(red, green, blue);
+    }
+    return quantised(ciede2000(inputLab[x], entry.lab));
+}
+
+LabColour LineObjective::blurredLab(const Linear* line, int x) const {
+    // The ends of the line stand for the pixels beyond them.
+    float r = 0, g = 0, b = 0;
+    for (int k = -blurRadius; k <= blurRadius; ++k) {
+        const Linear& p = line[std::clamp(x + k, 0, width - 1)];
+        float w = blurWeights[k < 0 ? -k : k];
+        r += w * p.red;
+        g += w * p.green;
+        b += w * p.blue;
+    }
+    float norm = blurNorm();
+    return labFromLinear(r * norm, g * norm, b * norm);
+}
+
+std::int64_t LineObjective::blurTerm(const Linear* decoded, int x) const {
+    return quantised(ciede2000(inputBlurLab[x], blurredLab(decoded, x)));
+}
+
+void LineObjective::range(int first, int end, int& low, int& high, int& blurLow,
+                          int& blurHigh) const {
+    if (kind == RefineObjective::signal) {
+        low = std::max(first - 2, 0);
+        high = std::min(end + 3, width + 1);
+        blurLow = blurHigh = 0;
+        return;
+    }
+    low = std::max(first - 3, 0);
+    high = std::min(end + 4, width);
+    blurLow = std::max(first - 3 - blurRadius, 0);
+    blurHigh = std::min(end + 4 + blurRadius, width);
+}
+
+std::int64_t LineObjective::score(const Byte* colours) {
+    if (kind == RefineObjective::signal) {
+        for (int x = 0; x <= width; ++x) {
+            std::int64_t e = target[x] - filteredSignal(colours, x);
+            terms[x] = e * e;
+        }
+        return total();
+    }
+    for (int x = 0; x < width; ++x) {
+        int r, g, b;
+        decodedPixel(colours, x, r, g, b);
+        terms[x] = pixelTerm(x, r, g, b);
+        decodedLinear[x] = {static_cast<float>(linearFromSRGB(r)),
+                            static_cast<float>(linearFromSRGB(g)),
+                            static_cast<float>(linearFromSRGB(b))};
+    }
+    for (int x = 0; x < width; ++x)
+        blurTerms[x] = blurTerm(decodedLinear.data(), x);
+    return total();
+}
+
+std::int64_t LineObjective::keptWindow(int first, int end) const {
+    int low, high, blurLow, blurHigh;
+    range(first, end, low, high, blurLow, blurHigh);
+    std::int64_t sum = 0;
+    for (int x = low; x < high; ++x)
+        sum += terms[x];
+    for (int x = blurLow; x < blurHigh; ++x)
+        sum += blurTerms[x];
+    return sum;
+}
+
+std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end) {
+    range(first, end, trialLow, trialHigh, trialBlurLow, trialBlurHigh);
+    std::int64_t sum = 0;
+    if (kind == RefineObjective::signal) {
+        for (int x = trialLow; x < trialHigh; ++x) {
+            std::int64_t e = target[x] - filteredSignal(colours, x);
+            trialTerms[x] = e * e;
+            sum += trialTerms[x];
+        }
+        return sum;
+    }
+    // The blurred pixels read kept decoded pixels beyond the changed ones.
+    int copyLow = std::max(trialBlurLow - blurRadius, 0);
+    int copyHigh = std::min(trialBlurHigh + blurRadius, width);
+    std::copy(decodedLinear.begin() + copyLow, decodedLinear.begin() + copyHigh,
+              trialLinear.begin() + copyLow);
+    for (int x = trialLow; x < trialHigh; ++x) {
+        int r, g, b;
+        decodedPixel(colours, x, r, g, b);
+        trialTerms[x] = pixelTerm(x, r, g, b);
+        sum += trialTerms[x];
+        trialLinear[x] = {static_cast<float>(linearFromSRGB(r)),
+                          static_cast<float>(linearFromSRGB(g)),
+                          static_cast<float>(linearFromSRGB(b))};
+    }
+    for (int x = trialBlurLow; x < trialBlurHigh; ++x) {
+        trialBlurTerms[x] = blurTerm(trialLinear.data(), x);
+        sum += trialBlurTerms[x];
+    }
+    return sum;
+}
+
+void LineObjective::commit() {
+    for (int x = trialLow; x < trialHigh; ++x)
+        terms[x] = trialTerms[x];
+    if (kind == RefineObjective::signal)
+        return;
+    for (int x = trialLow; x < trialHigh; ++x)
+        decodedLinear[x] = trialLinear[x];
+    for (int x = trialBlurLow; x < trialBlurHigh; ++x)
+        blurTerms[x] = trialBlurTerms[x];
+}
+
+std::int64_t LineObjective::total() const {
+    std::int64_t sum = 0;
+    for (std::int64_t t : terms)
+        sum += t;
+    for (std::int64_t t : blurTerms)
+        sum += t;
+    return sum;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// The error the refine search minimises, one scanline at a time: how far the line of the colour
+// plane, as the television shows it, is from the input line. A decoded line depends only on its
+// own colour row, so lines (and row groups) can be scored and improved independently.
+//
+// Two measures:
+// - signal: the squared difference between the line's composite signal and the target signal,
+//   both through the matcher's five-tap filter (what the greedy search compares, without the
+//   diffused error);
+// - perceptual: for every input pixel, the CIEDE2000 difference between it and the decoded
+//   pixel centred on it (the decoder's exact filter), plus the same difference between the two
+//   lines after a horizontal Gaussian blur of sigma 1.5 samples in linear light. The blurred
+//   term keeps dither and gradients that the pixel term alone flattens.
+//
+// Terms are kept per sample as integers (differences in units of 1/4096), so that the sum of a
+// window and the sum of the whole line agree exactly: a change accepted because its window sum
+// drops lowers the total by the same amount.
+//
+// A colour row is the colour plane's: sample x at column x + 7, borders on both sides.
+
+#include "support/colour_difference.h"
+#include "support/types.h"
+#include "support/vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+class CompositeTable;
+class NTSCDecoder;
+
+enum class RefineObjective { signal, perceptual };
+
+class LineObjective {
+public:
+    // Takes the input line (width pixels) and the target signal line (width + 1 entries) the
+    // matcher built. The table and decoder must outlive the object and stay as they are.
+    void prepare(RefineObjective kind, const CompositeTable& table, const NTSCDecoder& decoder,
+                 const Vector3<Byte>* input, const short* target, int width);
+
+    // Scores the whole row and keeps its terms; returns their sum.
+    std::int64_t score(const Byte* colours);
+    // The sum of the kept terms that a change of samples first to end - 1 can alter.
+    std::int64_t keptWindow(int first, int end) const;
+    // The same window scored afresh for colours (which differ from the kept row at most in
+    // samples first to end - 1); the new terms wait in scratch until commit.
+    std::int64_t trialWindow(const Byte* colours, int first, int end);
+    // Keeps the terms of the last trialWindow.
+    void commit();
+    // The sum of all kept terms.
+    std::int64_t total() const;
+
+private:
+    struct Linear {
+        float red, green, blue;
+    };
+    // Decoded pixel centred on input pixel x, as bytes.
+    void decodedPixel(const Byte* colours, int x, int& red, int& green, int& blue) const;
+    int filteredSignal(const Byte* colours, int x) const;
+    std::int64_t pixelTerm(int x, int red, int green, int blue);
+    std::int64_t blurTerm(const Linear* decoded, int x) const;
+    // Pixel x of line after the blur, in L*a*b*.
+    LabColour blurredLab(const Linear* line, int x) const;
+    // The ranges of terms a change of samples first to end - 1 alters: [low, high) clipped.
+    void range(int first, int end, int& low, int& high, int& blurLow, int& blurHigh) const;
+
+    RefineObjective kind = RefineObjective::perceptual;
+    const CompositeTable* table = nullptr;
+    const NTSCDecoder* decoder = nullptr;
+    int width = 0;
+    const short* target = nullptr;
+
+    std::vector<LabColour> inputLab;     // per pixel
+    std::vector<LabColour> inputBlurLab; // per pixel
+    std::vector<Linear> decodedLinear;   // kept decoded pixels in linear light
+    std::vector<std::int64_t> terms;     // pixel (or signal) terms, per sample
+    std::vector<std::int64_t> blurTerms; // per pixel
+
+    // The last trial.
+    int trialLow = 0, trialHigh = 0, trialBlurLow = 0, trialBlurHigh = 0;
+    std::vector<Linear> trialLinear;
+    std::vector<std::int64_t> trialTerms;
+    std::vector<std::int64_t> trialBlurTerms;
+
+    // Decoded colours repeat: the Lab colour of recent byte triples.
+    struct CacheEntry {
+        std::uint32_t key = 0xffffffff;
+        LabColour lab;
+    };
+    std::vector<CacheEntry> labCache;
+};

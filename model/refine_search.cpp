@@ -1,0 +1,366 @@
+#include "model/refine_search.h"
+
+#include "model/cga_matcher.h"
+#include "model/pattern_set.h"
+
+#include "support/worker_pool.h"
+
+#include <algorithm>
+#include <mutex>
+#include <numeric>
+
+// Sections: the workers; start and step; one row group; candidates and storage.
+
+namespace {
+
+// Text candidates re-scored perceptually at a position, of the few hundred the signal measure
+// ranks.
+constexpr int textShortlist = 12;
+// Options besides the greedy one that the first pass refines a row group under, the closest by
+// the greedy search's own row error.
+constexpr int optionsRevisited = 3;
+
+} // namespace
+
+// ---- The workers -------------------------------------------------------------
+
+// One thread's working state: the objective of every line of a row group, and room to put a
+// row group back when another option did not pay.
+struct RefineSearch::Worker {
+    std::vector<LineObjective> lines;
+    std::vector<LineObjective> signalLines; // text shortlists
+    std::vector<Byte> savedRows;
+    std::vector<int> list;
+    std::vector<std::pair<std::int64_t, int>> ranked;
+};
+
+RefineSearch::RefineSearch() = default;
+RefineSearch::~RefineSearch() = default;
+
+// ---- Start and step ----------------------------------------------------------
+
+bool RefineSearch::start(CGAMatcher& matcher) {
+    passLimit = matcher.refinePasses;
+    objective = matcher.refineObjective;
+    int lines = matcher.linesPerRow;
+    int count = matcher.totalMatchRows / lines;
+    groups.assign(static_cast<std::size_t>(count), Group());
+    currentPass = 1;
+    completedPasses = 0;
+    nextGroup = 0;
+    anyChange = false;
+    changedOptions = 0;
+    if (count == 0 || passLimit <= 0)
+        return false;
+    int step = CGAMatcher::positionStepFor(matcher.optionEnd - 1);
+    int end = matcher.width / step * step;
+    for (int g = 0; g < count; ++g) {
+        Group& group = groups[static_cast<std::size_t>(g)];
+        int r = g * lines;
+        group.option =
+            matcher.searchesSeveralOptions() ? matcher.rowOptions_[r] : matcher.firstOption;
+        int s = CGAMatcher::samplesFor(group.option);
+        group.candidates.resize(static_cast<std::size_t>(end / s));
+        const unsigned short* words = matcher.vram_.data() + (matcher.width / step) * g;
+        for (int p = 0; p * s < end; ++p) {
+            int x = p * s;
+            int word = words[x / step];
+            group.candidates[static_cast<std::size_t>(p)] =
+                group.option >= 80 ? word : (word >> ((x & 12) ^ 4)) & 15;
+        }
+    }
+    workers.clear();
+    return true;
+}
+
+bool RefineSearch::step(CGAMatcher& matcher) {
+    if (currentPass == 0 || currentPass > passLimit)
+        return false;
+    WorkerPool& pool = matcher.workerPool();
+    int threads =
+        matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads()) : pool.threads();
+    int count = groupCount();
+    // Two row groups a thread: a step stays short enough for the window to follow.
+    int band = std::min(count - nextGroup, 2 * threads);
+    int bandEnd = nextGroup + band;
+    std::mutex idleMutex;
+    pool.run(
+        band,
+        [&](int part) {
+            // Working state is large (a colour cache per line): it is kept between steps and
+            // handed to whichever thread takes a part.
+            std::unique_ptr<Worker> worker;
+            {
+                std::lock_guard<std::mutex> lock(idleMutex);
+                if (!workers.empty()) {
+                    worker = std::move(workers.back());
+                    workers.pop_back();
+                }
+            }
+            if (worker == nullptr)
+                worker = std::make_unique<Worker>();
+            refineGroup(matcher, *worker, nextGroup + part);
+            std::lock_guard<std::mutex> lock(idleMutex);
+            workers.push_back(std::move(worker));
+        },
+        threads);
+    for (int g = nextGroup; g < bandEnd; ++g) {
+        const Group& group = groups[static_cast<std::size_t>(g)];
+        if (!group.settled)
+            anyChange = true;
+        if (currentPass == 1 && group.revisited)
+            ++changedOptions;
+    }
+    nextGroup = bandEnd;
+    if (nextGroup < count)
+        return true;
+    // A pass in which no row group changed ends the refinement early.
+    bool more = anyChange && currentPass < passLimit;
+    completedPasses = currentPass;
+    ++currentPass;
+    nextGroup = 0;
+    anyChange = false;
+    if (more)
+        return true;
+    currentPass = passLimit + 1;
+    rebuildPatterns(matcher);
+    return false;
+}
+
+std::int64_t RefineSearch::totalError() const {
+    std::int64_t sum = 0;
+    for (const Group& group : groups)
+        sum += group.error;
+    return sum;
+}
+
+// ---- One row group ---------------------------------------------------------
+
+std::int64_t RefineSearch::scoreGroup(CGAMatcher& matcher, Worker& worker, int g,
+                                      const Group& group) {
+    (void)group;
+    int lines = matcher.linesPerRow;
+    worker.lines.resize(static_cast<std::size_t>(lines));
+    worker.signalLines.resize(static_cast<std::size_t>(lines));
+    std::int64_t sum = 0;
+    for (int i = 0; i < lines; ++i) {
+        int y = g * lines + i;
+        LineObjective& line = worker.lines[static_cast<std::size_t>(i)];
+        line.prepare(objective, *matcher.table, *matcher.decoder, matcher.picture.row(y),
+                     matcher.targetPlane_.row(y), matcher.width);
+        sum += line.score(matcher.colourPlane_.row(y));
+        worker.signalLines[static_cast<std::size_t>(i)].prepare(
+            RefineObjective::signal, *matcher.table, *matcher.decoder, matcher.picture.row(y),
+            matcher.targetPlane_.row(y), matcher.width);
+    }
+    return sum;
+}
+
+void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
+    Group& group = groups[static_cast<std::size_t>(g)];
+    if (group.settled)
+        return;
+    bool changed = false;
+    if (currentPass > 1 || !matcher.searchesSeveralOptions() || matcher.optionErrors.empty()) {
+        group.error = scoreGroup(matcher, worker, g, group);
+        group.error = sweep(matcher, worker, g, group, changed);
+        group.settled = !changed;
+        store(matcher, g, group);
+        return;
+    }
+
+    // The greedy option and the closest others, each refined to the end; the best stays.
+    auto refineFully = [&](Group& candidate) {
+        candidate.error = scoreGroup(matcher, worker, g, candidate);
+        for (int k = 0; k < passLimit; ++k) {
+            bool any = false;
+            candidate.error = sweep(matcher, worker, g, candidate, any);
+            if (!any)
+                break;
+        }
+    };
+    refineFully(group);
+    int first = matcher.firstOption;
+    int n = matcher.optionEnd - first;
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), first);
+    const std::uint64_t* errors = matcher.optionErrors.data() + static_cast<std::size_t>(g) * n;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return errors[a - first] < errors[b - first]; });
+    int lines = matcher.linesPerRow;
+    int rowBytes = matcher.colourPlane_.width();
+    int tried = 0;
+    for (int option : order) {
+        if (tried == optionsRevisited)
+            break;
+        if (option == group.option)
+            continue;
+        ++tried;
+        worker.savedRows.resize(static_cast<std::size_t>(lines) * rowBytes);
+        for (int i = 0; i < lines; ++i)
+            std::copy_n(matcher.colourPlane_.row(g * lines + i), rowBytes,
+                        worker.savedRows.data() + static_cast<std::size_t>(i) * rowBytes);
+        Group other;
+        other.option = option;
+        freshStart(matcher, worker, g, other);
+        refineFully(other);
+        if (other.error < group.error) {
+            other.revisited = true;
+            group = other;
+            continue;
+        }
+        for (int i = 0; i < lines; ++i)
+            std::copy_n(worker.savedRows.data() + static_cast<std::size_t>(i) * rowBytes, rowBytes,
+                        matcher.colourPlane_.row(g * lines + i));
+    }
+    group.settled = true;
+    store(matcher, g, group);
+}
+
+void RefineSearch::freshStart(CGAMatcher& matcher, Worker& worker, int g, Group& group) {
+    (void)worker;
+    int s = CGAMatcher::samplesFor(group.option);
+    int step = CGAMatcher::positionStepFor(matcher.optionEnd - 1);
+    int end = matcher.width / step * step;
+    // The lowest allowed candidate everywhere: the first sweep builds the row from there.
+    int blank = 0;
+    while (!matcher.candidateAllowed(group.option, blank))
+        ++blank;
+    group.candidates.assign(static_cast<std::size_t>(end / s), blank);
+    for (int p = 0; p * s < end; ++p)
+        render(matcher, g, group.option, p, blank);
+}
+
+std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Group& group,
+                                 bool& changed) {
+    int lines = matcher.linesPerRow;
+    int s = CGAMatcher::samplesFor(group.option);
+    int count = static_cast<int>(group.candidates.size());
+    changed = false;
+    for (int p = 0; p < count; ++p) {
+        int first = p * s;
+        int end = first + s;
+        int current = group.candidates[static_cast<std::size_t>(p)];
+        std::int64_t kept = 0;
+        for (int i = 0; i < lines; ++i)
+            kept += worker.lines[static_cast<std::size_t>(i)].keptWindow(first, end);
+        if (group.option < 80) {
+            worker.list.resize(16);
+            std::iota(worker.list.begin(), worker.list.end(), 0);
+        } else {
+            shortlist(matcher, worker, g, group, p, worker.list);
+        }
+        int best = current;
+        std::int64_t bestError = kept;
+        for (int f : worker.list) {
+            if (f == current)
+                continue;
+            render(matcher, g, group.option, p, f);
+            std::int64_t error = 0;
+            for (int i = 0; i < lines; ++i)
+                error += worker.lines[static_cast<std::size_t>(i)].trialWindow(
+                    matcher.colourPlane_.row(g * lines + i), first, end);
+            if (error < bestError) {
+                bestError = error;
+                best = f;
+            }
+        }
+        render(matcher, g, group.option, p, best);
+        if (best == current)
+            continue;
+        for (int i = 0; i < lines; ++i) {
+            LineObjective& line = worker.lines[static_cast<std::size_t>(i)];
+            line.trialWindow(matcher.colourPlane_.row(g * lines + i), first, end);
+            line.commit();
+        }
+        group.candidates[static_cast<std::size_t>(p)] = best;
+        changed = true;
+    }
+    std::int64_t sum = 0;
+    for (int i = 0; i < lines; ++i)
+        sum += worker.lines[static_cast<std::size_t>(i)].total();
+    return sum;
+}
+
+// ---- Candidates and storage ------------------------------------------------
+
+void RefineSearch::shortlist(CGAMatcher& matcher, Worker& worker, int g, const Group& group, int p,
+                             std::vector<int>& out) {
+    int lines = matcher.linesPerRow;
+    int s = CGAMatcher::samplesFor(group.option);
+    int first = p * s;
+    int current = group.candidates[static_cast<std::size_t>(p)];
+    int character = current & 255;
+    int attribute = current >> 8;
+    worker.ranked.clear();
+    auto rank = [&](int f) {
+        if (f == current || !matcher.candidateAllowed(group.option, f))
+            return;
+        render(matcher, g, group.option, p, f);
+        std::int64_t error = 0;
+        for (int i = 0; i < lines; ++i)
+            error += worker.signalLines[static_cast<std::size_t>(i)].trialWindow(
+                matcher.colourPlane_.row(g * lines + i), first, first + s);
+        worker.ranked.emplace_back(error, f);
+    };
+    for (int ch = 0; ch < 256; ++ch)
+        rank((attribute << 8) | ch);
+    for (int a = 0; a < 256; ++a) {
+        if (a != attribute)
+            rank((a << 8) | character);
+    }
+    render(matcher, g, group.option, p, current);
+    std::size_t keep = std::min<std::size_t>(textShortlist, worker.ranked.size());
+    std::partial_sort(worker.ranked.begin(), worker.ranked.begin() + keep, worker.ranked.end());
+    out.clear();
+    for (std::size_t k = 0; k < keep; ++k)
+        out.push_back(worker.ranked[k].second);
+}
+
+void RefineSearch::render(CGAMatcher& matcher, int g, int option, int position, int candidate) {
+    int lines = matcher.linesPerRow;
+    int s = CGAMatcher::samplesFor(option);
+    for (int i = 0; i < lines; ++i)
+        matcher.renderCandidate(option, matcher.colourPlane_.row(g * lines + i) + position * s + 7,
+                                candidate, i);
+}
+
+void RefineSearch::store(CGAMatcher& matcher, int g, const Group& group) {
+    int step = CGAMatcher::positionStepFor(matcher.optionEnd - 1);
+    int s = CGAMatcher::samplesFor(group.option);
+    unsigned short* words = matcher.vram_.data() + (matcher.width / step) * g;
+    int count = static_cast<int>(group.candidates.size());
+    for (int p = 0; p < count; ++p) {
+        int x = p * s;
+        int f = group.candidates[static_cast<std::size_t>(p)];
+        unsigned short& word = words[x / step];
+        if (group.option >= 80) {
+            word = static_cast<unsigned short>(f);
+        } else {
+            int shift = (x & 12) ^ 4;
+            word = static_cast<unsigned short>((word & ~(15 << shift)) | (f << shift));
+        }
+    }
+    if (matcher.searchesSeveralOptions())
+        matcher.rowOptions_[g * matcher.linesPerRow] = group.option;
+}
+
+void RefineSearch::rebuildPatterns(CGAMatcher& matcher) {
+    if (matcher.observer == nullptr)
+        return;
+    // Every window of eight samples of the refined picture, as the greedy search records them
+    // while it settles a row.
+    PatternSet& patterns = matcher.observer->patternSet();
+    patterns.clear();
+    int step = CGAMatcher::positionStepFor(matcher.optionEnd - 1);
+    int end = matcher.width / step * step;
+    for (int y = 0; y < matcher.totalMatchRows; ++y) {
+        const Byte* row = matcher.colourPlane_.row(y);
+        for (int u = 0; u < end; ++u) {
+            std::uint32_t key = 0;
+            for (int t = 0; t < 8; ++t)
+                key |= static_cast<std::uint32_t>(row[u + t]) << (4 * t);
+            patterns.insert(key, (u + 9) & 3);
+        }
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The refine search: after the greedy match has settled every row group, sweep the picture again
+// and, at each position, try other candidates against the decoded result of the whole
+// neighbourhood with everything else fixed; keep a change only when the error of the
+// neighbourhood drops (LineObjective). Sweeps repeat until one changes nothing or the pass limit
+// is reached. Row groups are independent (the decoder filters along the line only), so each
+// step refines a band of row groups on several threads, and the match in the window keeps
+// filling in.
+//
+// Candidates tried at a position: every one in the graphics options (16); in the text options
+// the best few, by the signal measure, of the characters with the current attribute and the
+// attributes with the current character. Where the greedy search chose between several options
+// for a row group ("Auto" background, "Auto" mode), the first pass also refines the row group
+// under the options that came closest, each started afresh, and keeps the best.
+
+#include "model/line_objective.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CGAMatcher;
+
+class RefineSearch {
+public:
+    RefineSearch();
+    ~RefineSearch();
+
+    // Takes the matcher's finished greedy match as the start; false when there is nothing to
+    // refine (no settled row group, or no pass wanted).
+    bool start(CGAMatcher& matcher);
+    // Refines the next band of row groups of the current pass; false once the last pass is
+    // over (the pattern set then holds the windows of the refined picture).
+    bool step(CGAMatcher& matcher);
+
+    // Progress: the pass under way (1 to passes) and the row groups it has done.
+    int pass() const { return currentPass; }
+    int passes() const { return passLimit; }
+    int groupsDone() const { return nextGroup; }
+    // Passes run to their end.
+    int passesRun() const { return completedPasses; }
+    int groupCount() const { return static_cast<int>(groups.size()); }
+    // The sum of every row group's error as it stands.
+    std::int64_t totalError() const;
+    // Row groups whose option the refine changed.
+    int optionsChanged() const { return changedOptions; }
+
+private:
+    struct Group {
+        int option = 0;
+        std::vector<int> candidates; // per position of the row group
+        std::int64_t error = 0;
+        bool settled = false; // the last sweep changed nothing
+        bool revisited = false;
+    };
+    struct Worker;
+
+    void refineGroup(CGAMatcher& matcher, Worker& worker, int g);
+    std::int64_t sweep(CGAMatcher& matcher, Worker& worker, int g, Group& group, bool& changed);
+    std::int64_t scoreGroup(CGAMatcher& matcher, Worker& worker, int g, const Group& group);
+    void freshStart(CGAMatcher& matcher, Worker& worker, int g, Group& group);
+    void render(CGAMatcher& matcher, int g, int option, int position, int candidate);
+    void store(CGAMatcher& matcher, int g, const Group& group);
+    void shortlist(CGAMatcher& matcher, Worker& worker, int g, const Group& group, int position,
+                   std::vector<int>& out);
+    void rebuildPatterns(CGAMatcher& matcher);
+
+    std::vector<Group> groups;
+    std::vector<std::unique_ptr<Worker>> workers;
+    int currentPass = 0;
+    int passLimit = 0;
+    int nextGroup = 0;
+    int completedPasses = 0;
+    bool anyChange = false;
+    int changedOptions = 0;
+    int positions = 0; // per row group
+    int samples = 0;   // per position
+    RefineObjective objective = RefineObjective::perceptual;
+};
