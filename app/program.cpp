@@ -5,10 +5,12 @@
 #include "app/driver/interactive_arguments.h"
 #include "app/driver/output_base_name.h"
 #include "app/driver/quality_figure.h"
+#include "export/dos_export.h"
 #include "support/encoding.h"
 #include "support/exception.h"
 #include "support/file_system_object.h"
 #include "support/handle.h"
+#include "support/output_set.h"
 #include "ui/workbench_menu.h"
 
 #include <chrono>
@@ -108,7 +110,7 @@ void Program::run() {
     matchStart = std::chrono::steady_clock::now();
     WindowProgram<TorvaneWindow>::run();
 
-    writeOutputs(baseName, inputName, window.output.compositeSignal(), matcher);
+    saveAll(baseName);
 }
 
 bool Program::idle() {
@@ -280,8 +282,7 @@ void Program::saveOutputs(const String& base) {
     int percent = matcher.totalRows() > 0 ? matcher.rowsSettled() * 100 / matcher.totalRows() : 0;
     std::vector<String> written;
     try {
-        checkOutputNames(base, inputName, matcher);
-        written = writeOutputs(base, inputName, window.output.compositeSignal(), matcher);
+        written = saveAll(base);
     } catch (const Exception& exception) {
         setNote(String("Saving failed: ") + exception.message());
         return;
@@ -291,6 +292,19 @@ void Program::saveOutputs(const String& base) {
                       ? String("Saved the unfinished match (") + Decimal(percent) + String("%): ")
                       : String("Saved ");
     setNote(what + joined(written));
+}
+
+std::vector<String> Program::saveAll(const String& base) {
+    OutputSet outputs;
+    addOutputs(outputs, base, inputName, window.output.compositeSignal(), matcher);
+    DosExport dos;
+    if (window.writeDosOutputs)
+        dos = addDosOutputs(outputs, base, matcher);
+    outputs.commit();
+    // The five files are written; the missing viewer is then reported as the failure.
+    if (!dos.refusal.empty())
+        throw Exception("No DOS viewer: " + dos.refusal);
+    return outputs.names();
 }
 
 void Program::saveOutputsAs() {

@@ -43,7 +43,10 @@ private:
     // one as it is and says why in the status line.
     void openPicture(const String& name);
     void openRom();
-    // Writes the outputs under base; a failure is said in the status line.
+    // Writes the outputs under base as one set (with the DOS viewer's files when its toggle is
+    // on); throws the first failure. Returns the names written.
+    std::vector<String> saveAll(const String& base);
+    // saveAll from the menu: what was written, or why not, goes to the status line.
     void saveOutputs(const String& base);
     void saveOutputsAs();
     void copyCommandLine();

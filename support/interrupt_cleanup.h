@@ -18,8 +18,9 @@ public:
     void add(const String& path);
     // Forgets every file (they have been renamed or removed).
     void clear();
-    // Holds the signals off (a rename step that must finish) and lets them through again;
-    // a signal that came meanwhile then takes effect.
+    // Holds the signals off (creating and registering a file, a rename step that must finish)
+    // and lets them through again; a signal that came meanwhile then takes effect, with the
+    // files registered at that moment removed. Sections do not nest.
     void hold();
     void release();
 };

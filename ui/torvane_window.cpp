@@ -91,7 +91,8 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
                                   &verticalDiffusionLabel,
                                   &verticalDiffusionSlider,
                                   &verticalDiffusionValue,
-                                  &statusLine};
+                                  &statusLine,
+                                  &dosViewerButton};
     for (WindowTemplate* child : children)
         addChild(child);
     WindowsWindow::setClass(windowClass);
@@ -179,6 +180,8 @@ void TorvaneWindow::connectControls() {
         initialiseMatch();
         refreshOutput();
     };
+    dosViewerButton.setCaption(String("DOS viewer"));
+    dosViewerButton.onClick = [this](bool checked) { writeDosOutputs = checked; };
     modeCombo.setItems({String("40 column text"), String("80 column text"), String("1bpp graphics"),
                         String("2bpp graphics"), String("Auto")},
                        2);
@@ -363,15 +366,19 @@ void TorvaneWindow::sizeSet(int, int) {
     int comboRow = closedHeight(modeCombo);
     paletteCombo.setPosition(column(3), top + comboRow + gap);
     placeRightOf(characterHeightCombo, paletteCombo, gap);
-    placeSlider(horizontalDiffusionSlider, horizontalDiffusionLabel, horizontalDiffusionValue,
-                nullptr, column(3), top + 2 * comboRow + gap + group);
+    below =
+        placeSlider(horizontalDiffusionSlider, horizontalDiffusionLabel, horizontalDiffusionValue,
+                    nullptr, column(3), top + 2 * comboRow + gap + group);
+    // The DOS viewer's files go with the outputs: below the CGA settings they belong to.
+    dosViewerButton.setPosition(column(3), below + gap);
 
     // Across the window's foot, below whichever column ends lower.
     int foot = std::max({end(saturationLabel.y(), saturationLabel.height()),
                          end(autoSaturationButton.y(), autoSaturationButton.height()),
                          end(hueLabel.y(), hueLabel.height()),
                          end(verticalDiffusionLabel.y(), verticalDiffusionLabel.height()),
-                         end(horizontalDiffusionLabel.y(), horizontalDiffusionLabel.height())});
+                         end(horizontalDiffusionLabel.y(), horizontalDiffusionLabel.height()),
+                         end(dosViewerButton.y(), dosViewerButton.height())});
     statusLine.setPosition(margin, foot + group);
 }
 

@@ -13,6 +13,7 @@
 
 #include "model/match_observer.h"
 #include "ntsc/colour_statistics.h"
+#include "ntsc/statistics_readout.h"
 #include "settings/settings.h"
 #include "toolkit/animated_window.h"
 #include "toolkit/root_window.h"
@@ -141,6 +142,7 @@ public:
     SettingToggle newCGAButton;
     SettingToggle fixPrimariesButton;
     SettingToggle matchButton;
+    SettingToggle dosViewerButton;
     ChoiceCombo modeCombo;
     ChoiceCombo backgroundCombo;
     ChoiceCombo paletteCombo;
@@ -165,6 +167,9 @@ public:
     CompositeTable* table = nullptr;
     NTSCDecoder* decoder = nullptr;
     ColourStatistics statistics;
+    // "DOS viewer": the outputs written when the window closes include the DOS viewer and the
+    // BSAVE image.
+    bool writeDosOutputs = false;
 
 private:
     // Gives every control its range, caption or items and what it does when used.

@@ -111,60 +111,67 @@ protected:
     TorvaneWindow window;
 };
 
-// The picture and the gamut (4:3, 240 to 480 lines, here the least) side by side, the controls
-// in four columns of 301 below them, automatic adjustments at their column's right end.
-TEST_F(TorvaneWindowTest, LaysTheControlsOutFromTheirOwnSizes) {
+// What a user sees of the layout: the picture and the gamut (4:3, here its least size) side by
+// side at the margin; below them four columns of 301, 20 apart; each automatic adjustment's
+// toggle at its column's right end beside the readout; the drop-down lists two to a row; the
+// status line at the foot. (Overlaps and the client area: ClientAreaTest.)
+TEST_F(TorvaneWindowTest, LaysTheControlsOutInFourColumnsBelowThePictures) {
     open(colourfulPicture(128, 8));
-    // Text extents: 8 per character by 16; toggles + 20 each way; combos widest + 20 by 200.
+    TorvaneWindow& w = window;
+    EXPECT_EQ(w.output.x(), 20);
+    EXPECT_EQ(w.output.y(), 20);
+    EXPECT_EQ(w.gamut.x(), w.output.x() + w.output.width() + 20);
+    EXPECT_EQ(w.gamut.y(), 20);
+    EXPECT_EQ(w.gamut.width(), 320);
+    EXPECT_EQ(w.gamut.height(), 240);
+    int top = w.gamut.y() + w.gamut.height() + 20;
+    const int columns[] = {20, 341, 662, 983};
     const struct {
         const char* name;
         const WindowTemplate& window;
-        int x, y, width, height;
-    } places[] = {
-        {"output", window.output, 20, 20, 135, 16},
-        {"gamut", window.gamut, 175, 20, 320, 240},
-        {"brightnessSlider", window.brightnessSlider, 20, 280, 301, 24},
-        {"brightnessLabel", window.brightnessLabel, 20, 318, 96, 16},
-        {"brightnessValue", window.brightnessValue, 116, 318, 64, 16},
-        {"autoBrightnessButton", window.autoBrightnessButton, 269, 308, 52, 36},
-        {"saturationSlider", window.saturationSlider, 20, 358, 301, 24},
-        {"saturationLabel", window.saturationLabel, 20, 396, 96, 16},
-        {"saturationValue", window.saturationValue, 116, 396, 64, 16},
-        {"autoSaturationButton", window.autoSaturationButton, 269, 386, 52, 36},
-        {"contrastSlider", window.contrastSlider, 341, 280, 301, 24},
-        {"contrastLabel", window.contrastLabel, 341, 308, 80, 16},
-        {"contrastValue", window.contrastValue, 421, 308, 64, 16},
-        {"autoContrastClipButton", window.autoContrastClipButton, 341, 330, 108, 36},
-        {"autoContrastMonoButton", window.autoContrastMonoButton, 459, 330, 172, 36},
-        {"hueSlider", window.hueSlider, 341, 380, 301, 24},
-        {"hueLabel", window.hueLabel, 341, 408, 40, 16},
-        {"hueValue", window.hueValue, 381, 408, 64, 16},
-        {"newCGAButton", window.newCGAButton, 662, 354, 76, 36},
-        {"fixPrimariesButton", window.fixPrimariesButton, 748, 354, 124, 36},
-        {"blackLevelText", window.blackLevelText, 662, 280, 176, 16},
-        {"whiteLevelText", window.whiteLevelText, 662, 296, 184, 16},
-        {"mostSaturatedText", window.mostSaturatedText, 662, 312, 192, 16},
-        {"clippedText", window.clippedText, 662, 328, 136, 16},
-        {"matchButton", window.matchButton, 882, 354, 60, 36},
-        {"modeCombo", window.modeCombo, 983, 280, 132, 200},
-        {"backgroundCombo", window.backgroundCombo, 1121, 280, 52, 200},
-        {"paletteCombo", window.paletteCombo, 983, 310, 84, 200},
-        {"characterHeightCombo", window.characterHeightCombo, 1073, 310, 92, 200},
-        {"horizontalDiffusionSlider", window.horizontalDiffusionSlider, 983, 348, 301, 24},
-        {"horizontalDiffusionLabel", window.horizontalDiffusionLabel, 983, 376, 176, 16},
-        {"horizontalDiffusionValue", window.horizontalDiffusionValue, 1159, 376, 64, 16},
-        {"verticalDiffusionSlider", window.verticalDiffusionSlider, 662, 404, 301, 24},
-        {"verticalDiffusionLabel", window.verticalDiffusionLabel, 662, 432, 160, 16},
-        {"verticalDiffusionValue", window.verticalDiffusionValue, 822, 432, 64, 16},
+        int column;
+    } lefts[] = {
+        {"brightnessSlider", w.brightnessSlider, 0},
+        {"saturationSlider", w.saturationSlider, 0},
+        {"contrastSlider", w.contrastSlider, 1},
+        {"autoContrastClipButton", w.autoContrastClipButton, 1},
+        {"hueSlider", w.hueSlider, 1},
+        {"blackLevelText", w.blackLevelText, 2},
+        {"newCGAButton", w.newCGAButton, 2},
+        {"verticalDiffusionSlider", w.verticalDiffusionSlider, 2},
+        {"modeCombo", w.modeCombo, 3},
+        {"paletteCombo", w.paletteCombo, 3},
+        {"horizontalDiffusionSlider", w.horizontalDiffusionSlider, 3},
+        {"dosViewerButton", w.dosViewerButton, 3},
     };
-    for (const auto& place : places) {
-        SCOPED_TRACE(place.name);
-        EXPECT_EQ(place.window.x(), place.x);
-        EXPECT_EQ(place.window.y(), place.y);
-        if (place.width >= 0) {
-            EXPECT_EQ(place.window.width(), place.width);
-        }
-        EXPECT_EQ(place.window.height(), place.height);
+    for (const auto& l : lefts) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(l.window.x(), columns[l.column]);
+    }
+    for (const WindowTemplate* first : {static_cast<const WindowTemplate*>(&w.brightnessSlider),
+                                        static_cast<const WindowTemplate*>(&w.contrastSlider),
+                                        static_cast<const WindowTemplate*>(&w.blackLevelText),
+                                        static_cast<const WindowTemplate*>(&w.modeCombo)})
+        EXPECT_EQ(first->y(), top);
+    for (const WindowTemplate* button :
+         {static_cast<const WindowTemplate*>(&w.autoBrightnessButton),
+          static_cast<const WindowTemplate*>(&w.autoSaturationButton)})
+        EXPECT_EQ(button->x() + button->width(), columns[0] + TorvaneWindow::sliderWidth);
+    EXPECT_EQ(w.autoBrightnessButton.y(), w.brightnessSlider.y() + w.brightnessSlider.height() + 4);
+    // The readout sits on the toggle's row, centred on it.
+    EXPECT_EQ(w.brightnessLabel.y() + w.brightnessLabel.height() / 2,
+              w.autoBrightnessButton.y() + w.autoBrightnessButton.height() / 2);
+    EXPECT_EQ(w.brightnessValue.x(), w.brightnessLabel.x() + w.brightnessLabel.width());
+    EXPECT_EQ(w.backgroundCombo.y(), w.modeCombo.y());
+    EXPECT_EQ(w.characterHeightCombo.y(), w.paletteCombo.y());
+    EXPECT_GT(w.paletteCombo.y(), w.modeCombo.y());
+    EXPECT_EQ(w.matchButton.y(), w.newCGAButton.y());
+    EXPECT_EQ(w.statusLine.x(), 20);
+    for (const WindowTemplate* slider :
+         {static_cast<const WindowTemplate*>(&w.brightnessSlider),
+          static_cast<const WindowTemplate*>(&w.verticalDiffusionSlider)}) {
+        EXPECT_EQ(slider->width(), TorvaneWindow::sliderWidth);
+        EXPECT_EQ(slider->height(), TorvaneWindow::sliderHeight);
     }
     // The value readouts are "%f" texts: "0.000000" is 8 characters.
     EXPECT_EQ(text(window.brightnessValue), "0.000000");

@@ -150,7 +150,7 @@ TEST_F(TorvaneBatch, PicturesTooSmallForOnePositionAreRefused) {
         {1, 1, "",
          "is too small for 1bpp graphics: one position needs 16 samples by 1 scanline, "
          "the picture gives 2 by 1"},
-        {1, 300, "--match off", "the picture gives 2 by 150"},
+        {1, 200, "--match off", "the picture gives 2 by 200"},
         {3, 8, "--mode text80 --char-height 8", "the picture gives 6 by 8"},
         {8, 1, "--match on", ""},
         {4, 8, "--match on --mode text80 --char-height 8", ""},
@@ -321,11 +321,14 @@ TEST_F(TorvaneBatch, DosWritesTheViewerAndTheBsaveImageAfterTheFive) {
     EXPECT_GT(size("pic_out.com"), 16384u);
 
     // Per-scanline backgrounds: the viewer alone, and the note says why.
-    Outcome perLine = run("--mode 2bpp --background auto --match on --dos -o auto pic.png");
+    // A base too long for a DOS name: the note says how to run it.
+    Outcome perLine = run("--mode 2bpp --background auto --match on --dos -o perline pic.png");
     ASSERT_EQ(perLine.status, 0) << perLine.error;
-    EXPECT_TRUE(exists("auto_out.com"));
-    EXPECT_FALSE(exists("auto_out.bsv"));
+    EXPECT_TRUE(exists("perline_out.com"));
+    EXPECT_FALSE(exists("perline_out.bsv"));
     EXPECT_NE(perLine.output.find("No BSAVE image"), std::string::npos) << perLine.output;
+    EXPECT_NE(perLine.output.find("copy perline_out.com as PICTURE.COM"), std::string::npos)
+        << perLine.output;
 }
 
 TEST_F(TorvaneBatch, DosRefusalsStillWriteTheFiveFilesAndFail) {
