@@ -39,9 +39,11 @@ xvfb_pid=
 program_pid=
 cleanup() {
     # Only the processes this script started, then the prefix's server.
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+    # (Each line ends in "|| true": under set -e a failing last command of an && list, such as
+    # the wait for a killed process, would end the cleanup before the server is stopped.)
+    { [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null; } || true
     wineserver -k >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; } || true
     return 0
 }
 trap cleanup EXIT
@@ -112,7 +114,11 @@ echo "ok   matched and idle after $((SECONDS - started)) s; screenshot $work/tor
 # Save now: the outputs on disk at once, before the program ends.
 xdotool windowfocus --sync "$wid"
 xdotool key --clearmodifiers ctrl+s
-sleep 2
+# Written as one set: the last name appears with the others (the machine may be busy).
+for _ in $(seq 100); do
+    [ -e "$work/ui/pic_out.rgbi" ] && break
+    sleep 0.2
+done
 for suffix in png png.ntsc dat rgbi; do
     cmp -s "$work/ui/pic_out.$suffix" "$work/batch/pic_out.$suffix" ||
         fail "pic_out.$suffix saved on Ctrl+S differs from torvane-batch's"
@@ -121,8 +127,12 @@ echo "ok   Ctrl+S saved the four outputs of torvane-batch"
 
 # The command line on the clipboard, run by the Windows torvane-batch.exe through cmd.
 xdotool key --clearmodifiers ctrl+c
-sleep 1
-line=$(xclip -o -selection clipboard 2>/dev/null || true)
+line=
+for _ in $(seq 50); do
+    line=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ -n "$line" ] && break
+    sleep 0.2
+done
 case "$line" in
 *torvane-batch.exe*pic.png) ;;
 *) fail "the clipboard holds no torvane-batch command line: '$line'" ;;
