@@ -92,6 +92,8 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
                                   &verticalDiffusionSlider,
                                   &verticalDiffusionValue,
                                   &statusLine,
+                                  &searchLabel,
+                                  &searchCombo,
                                   &dosViewerButton};
     for (WindowTemplate* child : children)
         addChild(child);
@@ -208,6 +210,14 @@ void TorvaneWindow::connectControls() {
         restartMatch([&](MatcherSettings& s) { s.characterHeight = index; });
     };
 
+    // The search that settles the rows; the refine search goes on over the whole picture once
+    // the last row is settled, and the window shows every pass.
+    searchCombo.setItems({String("Greedy"), String("Lookahead"), String("Refine")}, 0);
+    searchCombo.onChange = [this](int index) {
+        restartMatch(
+            [&](MatcherSettings& s) { s.search = static_cast<MatcherSettings::Search>(index); });
+    };
+
     // 0 to 2 in the matcher's fixed point, starting with the whole error passed on.
     horizontalDiffusionSlider.configure(0, MatcherSettings::largestShare,
                                         MatcherSettings::wholeShare);
@@ -251,6 +261,7 @@ void TorvaneWindow::create() {
     hueLabel.setText(String("Hue: "));
     horizontalDiffusionLabel.setText(String("Horizontal diffusion: "));
     verticalDiffusionLabel.setText(String("Vertical diffusion: "));
+    searchLabel.setText(String("Search: "));
 
     setText(title());
     // No native window yet: this only lays the children out provisionally.
@@ -332,7 +343,7 @@ void TorvaneWindow::sizeSet(int, int) {
     int top = std::max(end(output.y(), output.height()), end(gamut.y(), gamut.height())) + margin;
     auto column = [](int i) { return margin + i * (sliderWidth + margin); };
     constexpr int gap = 6;    // within a group
-    constexpr int group = 14; // between groups
+    constexpr int group = 10; // between groups
 
     // 1: brightness and saturation, each with its automatic adjustment beside the readout.
     int below = placeSlider(brightnessSlider, brightnessLabel, brightnessValue,
@@ -340,12 +351,17 @@ void TorvaneWindow::sizeSet(int, int) {
     placeSlider(saturationSlider, saturationLabel, saturationValue, &autoSaturationButton,
                 column(0), below + group);
 
-    // 2: contrast with its two adjustments below the readout, and hue.
+    // 2: contrast with its two adjustments below the readout, hue, the search.
     below = placeSlider(contrastSlider, contrastLabel, contrastValue, nullptr, column(1), top);
     autoContrastClipButton.setPosition(column(1), below + gap);
     placeRightOf(autoContrastMonoButton, autoContrastClipButton, 10);
     below = end(autoContrastClipButton.y(), autoContrastClipButton.height());
-    placeSlider(hueSlider, hueLabel, hueValue, nullptr, column(1), below + group);
+    below = placeSlider(hueSlider, hueLabel, hueValue, nullptr, column(1), below + group);
+    // The search that settles the rows, its list beside its name.
+    int searchRow = below + group;
+    searchCombo.setPosition(end(column(1), known(searchLabel.width())), searchRow);
+    searchLabel.setPosition(
+        column(1), searchRow + (closedHeight(searchCombo) - known(searchLabel.height())) / 2);
 
     // 3: the statistics, the card and decoder switches with "Match", vertical diffusion.
     blackLevelText.setPosition(column(2), top);
@@ -373,12 +389,13 @@ void TorvaneWindow::sizeSet(int, int) {
     dosViewerButton.setPosition(column(3), below + gap);
 
     // Across the window's foot, below whichever column ends lower.
-    int foot = std::max({end(saturationLabel.y(), saturationLabel.height()),
-                         end(autoSaturationButton.y(), autoSaturationButton.height()),
-                         end(hueLabel.y(), hueLabel.height()),
-                         end(verticalDiffusionLabel.y(), verticalDiffusionLabel.height()),
-                         end(horizontalDiffusionLabel.y(), horizontalDiffusionLabel.height()),
-                         end(dosViewerButton.y(), dosViewerButton.height())});
+    int foot =
+        std::max({end(saturationLabel.y(), saturationLabel.height()),
+                  end(autoSaturationButton.y(), autoSaturationButton.height()),
+                  end(hueLabel.y(), hueLabel.height()), searchRow + closedHeight(searchCombo),
+                  end(verticalDiffusionLabel.y(), verticalDiffusionLabel.height()),
+                  end(horizontalDiffusionLabel.y(), horizontalDiffusionLabel.height()),
+                  end(dosViewerButton.y(), dosViewerButton.height())});
     statusLine.setPosition(margin, foot + group);
 }
 

@@ -153,6 +153,8 @@ public:
     TextWindow verticalDiffusionLabel;
     SettingSlider verticalDiffusionSlider;
     TextWindow verticalDiffusionValue;
+    TextWindow searchLabel;
+    ChoiceCombo searchCombo;
     TextWindow statusLine;
 
     // The program around the window (not owned); none in tests of the window alone.

@@ -404,6 +404,23 @@ TEST_F(TorvaneWindowTest, ComboChangeWithMatchRestartsTheMatch) {
     EXPECT_EQ(matcher.rowsSettled(), 0);
 }
 
+// The refine search goes on after the last row is settled, and the window shows every pass.
+TEST_F(TorvaneWindowTest, SearchComboRestartsTheMatchWithThatSearch) {
+    open(colourfulPicture(128, 8));
+    EXPECT_EQ(window.searchCombo.selection(), 0);
+    headlessSelect(window.searchCombo.hWnd(), 2);
+    EXPECT_EQ(matcher.settings().search, MatcherSettings::Search::refine);
+    EXPECT_TRUE(matcher.isActive());
+    EXPECT_EQ(matcher.rowsSettled(), 0);
+    int steps = 0;
+    while (matcher.step())
+        ++steps;
+    ASSERT_NE(matcher.refinement(), nullptr);
+    // Greedy's eight steps, then the refine passes.
+    EXPECT_GT(steps, 8);
+    EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
+}
+
 TEST_F(TorvaneWindowTest, ContrastTogglesExcludeEachOther) {
     open(colourfulPicture(128, 8));
     headlessClick(window.autoContrastMonoButton.hWnd());
