@@ -535,6 +535,8 @@ workbench)
     type_escape
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+    ;;
+
 photo_fitted)
     # Another format and the picture options: a GIF larger than the card scans, covered into a
     # 320 x 200 frame, ends as the same files as torvane-batch's with the same options.
