@@ -385,6 +385,9 @@ String Program::askFileName(bool save, const char* title, const char* filter,
     for (int k = 0; k + 1 < initialText.count() && k + 1 < static_cast<int>(file.size()); ++k)
         file[static_cast<size_t>(k)] = static_cast<WCHAR>(initialText.data()[k]);
     WideString titleText{String(title)};
+    // With no name to start from, the dialog opens in the current folder (where the program was
+    // started), not in the folder the system remembers from another run.
+    WideString folderText(initial.empty() ? currentDirectory().path() : String());
 
     OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
@@ -394,6 +397,8 @@ String Program::askFileName(bool save, const char* title, const char* filter,
     request.lpstrFile = file.data();
     request.nMaxFile = static_cast<DWORD>(file.size());
     request.lpstrTitle = reinterpret_cast<LPCWSTR>(titleText.data());
+    if (initial.empty())
+        request.lpstrInitialDir = reinterpret_cast<LPCWSTR>(folderText.data());
     request.Flags = OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_EXPLORER |
                     (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     BOOL chosen = save ? GetSaveFileNameW(&request) : GetOpenFileNameW(&request);

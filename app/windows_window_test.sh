@@ -78,8 +78,9 @@ done
 [ -n "$dialog" ] || fail "no Open picture dialog appeared"
 sleep 1
 xdotool windowfocus --sync "$dialog"
-# The dialog opens in the current folder with the name field focused.
-xdotool type --delay 30 "pic.png"
+# The dialog opens in the current folder with the name field focused; the full name makes sure
+# of the folder.
+xdotool type --delay 30 "Z:${work//\//\\}\\ui\\pic.png"
 xdotool key Return
 echo "ok   the Open picture dialog took pic.png"
 wid=
@@ -111,13 +112,18 @@ done
 import -window root "$work/torvane_window.png"
 echo "ok   matched and idle after $((SECONDS - started)) s; screenshot $work/torvane_window.png"
 
-# Save now: the outputs on disk at once, before the program ends.
-xdotool windowfocus --sync "$wid"
-xdotool key --clearmodifiers ctrl+s
-# Written as one set: the last name appears with the others (the machine may be busy).
-for _ in $(seq 100); do
+# Save now: the outputs on disk at once, before the program ends. A key that Wine took before
+# the window had the keyboard focus is typed again (saving twice writes the same files).
+for _ in 1 2 3; do
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool key --clearmodifiers ctrl+s
+    # Written as one set: the last name appears with the others (the machine may be busy).
+    for _ in $(seq 35); do
+        [ -e "$work/ui/pic_out.rgbi" ] && break
+        sleep 0.2
+    done
     [ -e "$work/ui/pic_out.rgbi" ] && break
-    sleep 0.2
 done
 for suffix in png png.ntsc dat rgbi; do
     cmp -s "$work/ui/pic_out.$suffix" "$work/batch/pic_out.$suffix" ||
@@ -126,12 +132,17 @@ done
 echo "ok   Ctrl+S saved the four outputs of torvane-batch"
 
 # The command line on the clipboard, run by the Windows torvane-batch.exe through cmd.
-xdotool key --clearmodifiers ctrl+c
 line=
-for _ in $(seq 50); do
-    line=$(xclip -o -selection clipboard 2>/dev/null || true)
+for _ in 1 2 3; do
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool key --clearmodifiers ctrl+c
+    for _ in $(seq 25); do
+        line=$(xclip -o -selection clipboard 2>/dev/null || true)
+        [ -n "$line" ] && break
+        sleep 0.2
+    done
     [ -n "$line" ] && break
-    sleep 0.2
 done
 case "$line" in
 *torvane-batch.exe*pic.png) ;;
