@@ -30,7 +30,7 @@ String fileNameOf(const String& path) {
 // What a user picks in "Save outputs as": a base name, or one of the output names themselves.
 String baseOfChosenName(const String& chosen) {
     std::string text = chosen.toStdString();
-    for (const char* suffix : {"_out.png", ".png"}) {
+    for (const char* suffix : {"_out.png", "_out.com", ".png", ".com"}) {
         size_t length = std::strlen(suffix);
         if (text.size() > length && text.compare(text.size() - length, length, suffix) == 0)
             return String(text.substr(0, text.size() - length));
@@ -103,6 +103,7 @@ void Program::run() {
 #endif
 
     window.commands = this;
+    window.menuEntries.exportForDos = true;
     window.pictureName = fileNameOf(inputName);
     window.setModel(&matcher, &table, &decoder);
     window.output.setColourPlane(matcher.colourPlane());
@@ -174,6 +175,9 @@ void Program::command(unsigned int id) {
         break;
     case saveOutputsAsCommand:
         saveOutputsAs();
+        break;
+    case exportForDosCommand:
+        exportForDos();
         break;
     case copyCommandLineCommand:
         copyCommandLine();
@@ -305,6 +309,30 @@ std::vector<String> Program::saveAll(const String& base) {
     if (!dos.refusal.empty())
         throw Exception("No DOS viewer: " + dos.refusal);
     return outputs.names();
+}
+
+void Program::exportForDos() {
+    String chosen = askFileName(true, "Export for DOS", "DOS viewer\0*.com\0All files\0*.*\0",
+                                baseName + String("_out.com"));
+    if (chosen.empty())
+        return;
+    String base = baseOfChosenName(chosen);
+    try {
+        // The viewer shows the video memory file beside it: the whole set goes together.
+        OutputSet outputs;
+        addOutputs(outputs, base, inputName, window.output.compositeSignal(), matcher);
+        DosExport dos = addDosOutputs(outputs, base, matcher);
+        if (!dos.refusal.empty()) {
+            setNote(String("No DOS viewer: ") + dos.refusal);
+            return;
+        }
+        outputs.commit();
+        String how =
+            dos.notes.empty() ? String() : String(" \xC2\xB7 ") + String(dos.notes.front());
+        setNote(String("Exported for DOS: ") + joined(outputs.names()) + how);
+    } catch (const Exception& exception) {
+        setNote(String("Export failed: ") + exception.message());
+    }
 }
 
 void Program::saveOutputsAs() {

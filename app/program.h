@@ -49,6 +49,8 @@ private:
     // saveAll from the menu: what was written, or why not, goes to the status line.
     void saveOutputs(const String& base);
     void saveOutputsAs();
+    // The outputs with the DOS viewer and the BSAVE image, under a base chosen in a dialog.
+    void exportForDos();
     void copyCommandLine();
     void matchAgain();
     // Quit while matching asks once more in the status line; otherwise the window closes.

@@ -122,29 +122,38 @@ protected:
 
 TEST_F(WorkbenchTest, SaveAsCopyTheCommandLineAndRunItForTheSameOutputs) {
     ScriptedProgram program;
-    std::string finished, copied, afterHue, afterMatchAgain;
+    std::string finished, copied, afterHue, afterMatchAgain, exported;
     std::string base = folder + "/saved/my pic";
     ASSERT_EQ(mkdir((folder + "/saved").c_str(), 0755), 0);
-    program.script = {[&](ScriptedProgram& p) {
-                          finished = p.status();
-                          // A setting of the television changes what the match was made for.
-                          p.mainWindow().hueSlider.setValue(12.5);
-                          p.mainWindow().statistics.setHue(12.5);
-                          afterHue = p.status();
-                          p.choose(matchAgainCommand);
-                      },
-                      [&](ScriptedProgram& p) {
-                          afterMatchAgain = p.status();
-                          headlessAnswerFileDialog(u"" + std::u16string(base.begin(), base.end()) +
-                                                   u"_out.png");
-                          p.choose(saveOutputsAsCommand);
-                          p.choose(copyCommandLineCommand);
-                          copied = utf8(headlessClipboardText());
-                          p.choose(quitCommand);
-                      }};
+    program.script = {
+        [&](ScriptedProgram& p) {
+            finished = p.status();
+            // A setting of the television changes what the match was made for.
+            p.mainWindow().hueSlider.setValue(12.5);
+            p.mainWindow().statistics.setHue(12.5);
+            afterHue = p.status();
+            p.choose(matchAgainCommand);
+        },
+        [&](ScriptedProgram& p) {
+            afterMatchAgain = p.status();
+            headlessAnswerFileDialog(u"" + std::u16string(base.begin(), base.end()) + u"_out.png");
+            p.choose(saveOutputsAsCommand);
+            p.choose(copyCommandLineCommand);
+            copied = utf8(headlessClipboardText());
+            std::string dos = folder + "/dos/pic";
+            mkdir((folder + "/dos").c_str(), 0755);
+            headlessAnswerFileDialog(std::u16string(dos.begin(), dos.end()) + u"_out.com");
+            p.choose(exportForDosCommand);
+            exported = p.status();
+            p.choose(quitCommand);
+        }};
     run(program);
     EXPECT_EQ(program.next, program.script.size());
-    EXPECT_EQ(program.chosen, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(program.chosen, (std::vector<bool>{true, true, true, true, true}));
+    // Export for DOS: the viewer beside the whole set it shows.
+    EXPECT_NE(exported.find("Exported for DOS: "), std::string::npos) << exported;
+    for (const char* suffix : {"_out.com", "_out.dat", "_out.png"})
+        EXPECT_TRUE(exists(folder + "/dos/pic" + suffix)) << suffix;
 
     EXPECT_EQ(finished.rfind("Match finished in ", 0), 0u) << finished;
     EXPECT_NE(finished.find("mean CIEDE2000 "), std::string::npos) << finished;
