@@ -31,6 +31,7 @@ demo: build
 
 bench: build
 	$(BUILD)/bench/torvane_bench
+	$(BUILD)/bench/torvane_batch_bench
 
 format:
 	find . -path ./$(BUILD) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick python3
     seabios
+    slurm-wlm munge
     nasm dosbox
 )
 

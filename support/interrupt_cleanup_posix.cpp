@@ -1,34 +1,60 @@
 // The signal side of InterruptCleanup on Linux. The handler may only make async-signal-safe
-// calls: unlink, sigaction and raise, over names copied before the signal could come.
+// calls: unlink, sigaction and raise, over names copied before the signal could come, read
+// through lock-free atomics.
 #ifndef _WIN32
 
 #include "support/interrupt_cleanup.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int capacity = 32;
+constexpr int capacity = 256;
 constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-char* paths[capacity];
-volatile std::sig_atomic_t pathCount = 0;
+// The files of every live object. The handler reads them without a lock, so each place is an
+// atomic pointer, which is lock-free and so safe to read there.
+std::atomic<char*> paths[capacity];
+// Objects inside hold() and release(), on any thread; a signal that comes meanwhile waits.
+std::atomic<int> holders{0};
+volatile std::sig_atomic_t pending = 0;
 struct sigaction previous[std::size(signals)];
 
+// Handlers and places are installed and handed out under this lock, never in the handler.
+std::mutex& registry() {
+    static std::mutex lock;
+    return lock;
+}
+int liveObjects = 0;
+
 void removeAndEnd(int signal) {
-    for (int i = 0; i < pathCount; ++i)
-        unlink(paths[i]);
-    pathCount = 0;
+    for (std::atomic<char*>& path : paths) {
+        char* name = path.load();
+        if (name != nullptr)
+            unlink(name);
+    }
     for (std::size_t i = 0; i < std::size(signals); ++i) {
         if (signals[i] == signal)
             sigaction(signal, &previous[i], nullptr);
     }
     // As the previous disposition says: the default ends the process with the signal's status.
     raise(signal);
+}
+
+void onSignal(int signal) {
+    // Another thread is renaming a finished set into place: the last one to let go ends it.
+    if (holders.load() > 0) {
+        pending = signal;
+        return;
+    }
+    removeAndEnd(signal);
 }
 
 sigset_t signalSet() {
@@ -42,8 +68,11 @@ sigset_t signalSet() {
 } // namespace
 
 InterruptCleanup::InterruptCleanup() {
+    std::lock_guard<std::mutex> hold(registry());
+    if (liveObjects++ > 0)
+        return;
     struct sigaction action = {};
-    action.sa_handler = removeAndEnd;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(signals); ++i) {
         sigaction(signals[i], nullptr, &previous[i]);
@@ -55,40 +84,52 @@ InterruptCleanup::InterruptCleanup() {
 
 InterruptCleanup::~InterruptCleanup() {
     clear();
+    std::lock_guard<std::mutex> hold(registry());
+    if (--liveObjects > 0)
+        return;
     for (std::size_t i = 0; i < std::size(signals); ++i)
         sigaction(signals[i], &previous[i], nullptr);
 }
 
 void InterruptCleanup::add(const String& path) {
-    if (pathCount >= capacity)
-        return;
     std::string name = path.toStdString();
     char* copy = new char[name.size() + 1];
     std::memcpy(copy, name.c_str(), name.size() + 1);
-    paths[pathCount] = copy;
-    // Counted only once the copy is complete, so the handler never sees half a name.
-    pathCount = pathCount + 1;
+    std::lock_guard<std::mutex> hold(registry());
+    for (int i = 0; i < capacity; ++i) {
+        if (paths[i].load() == nullptr) {
+            // Stored only once the copy is complete, so the handler never sees half a name.
+            paths[i].store(copy);
+            slots.push_back(i);
+            return;
+        }
+    }
+    delete[] copy;
 }
 
 void InterruptCleanup::clear() {
-    sigset_t set = signalSet();
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &set, &old);
-    int count = pathCount;
-    pathCount = 0;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    for (int i = 0; i < count; ++i)
-        delete[] paths[i];
+    // Held, so that no handler is reading a name while it is freed.
+    hold();
+    for (int i : slots)
+        delete[] paths[i].exchange(nullptr);
+    slots.clear();
+    release();
 }
 
 void InterruptCleanup::hold() {
     sigset_t set = signalSet();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    ++holders;
 }
 
 void InterruptCleanup::release() {
+    --holders;
     sigset_t set = signalSet();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    // A signal blocked on this thread comes now, and finds the files to remove.
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    int signal = pending;
+    if (signal != 0 && holders.load() == 0)
+        removeAndEnd(signal);
 }
 
 #endif
