@@ -85,9 +85,9 @@ void convertFrames(benchmark::State& state) {
         if (summary.converted != frameCount || report.failures != 0)
             state.SkipWithError("a frame failed");
     }
-    state.counters["frames/s"] = benchmark::Counter(
-        static_cast<double>(frameCount) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frameCount) *
+                                                        static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 // Keeps the times to print the speed-up of each --jobs over one at a time.
