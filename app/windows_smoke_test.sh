@@ -119,6 +119,27 @@ else
     echo "ok   missing input: exit 1, \"$actual\""
 fi
 
+# Names Windows cannot have: each message names the argument and says why (no wildcard is
+# expanded; < > " are not allowed in names).
+while IFS='|' read -r name expected; do
+    status=0
+    (cd "$missing" && wine "$batch_exe" "$name") >"$missing/stdout" 2>"$missing/stderr" \
+        </dev/null || status=$?
+    actual=$(tr -d '\r' <"$missing/stderr")
+    if [ $status -ne 1 ]; then
+        fail "name $name: exit status $status, not 1"
+    elif [ "$actual" != "$expected" ]; then
+        fail "name $name: message"
+        echo "  expected: $expected"
+        echo "  actual:   $actual"
+    else
+        echo "ok   name $name: exit 1, \"$actual\""
+    fi
+done <<'NAMES'
+*.png|torvane-batch: input picture "*.png": Invalid path (Windows file names cannot hold * or ?; the program expands no wildcards)
+a<b.png|torvane-batch: input picture "a<b.png": Invalid path (Windows file names cannot hold " < or >)
+NAMES
+
 # torvane.exe without an argument: the syntax line on standard output, exit status 0.
 status=0
 (cd "$missing" && wine "$torvane_exe") >"$missing/syntax" 2>&1 </dev/null || status=$?

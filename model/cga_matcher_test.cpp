@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::vector<int> rendered(CGAMatcher& matcher, int option, int candidate, int line) {
@@ -59,7 +61,8 @@ TEST(CGAMatcherRender, TextCandidatesComeFromTheRom) {
 
 TEST(CGAMatcherRom, ShortRomIsRefusedNamingTheFile) {
     MatcherRig rig;
-    std::string path = testing::TempDir() + "short_rom.u33";
+    // A name of this process's own: test runs of other builds may share the folder.
+    std::string path = testing::TempDir() + "short_rom_" + std::to_string(getpid()) + ".u33";
     {
         std::ofstream out(path, std::ios::binary);
         out << std::string(8191, '\0');

@@ -12,6 +12,7 @@ packages=(
     seabios
     slurm-wlm munge
     nasm dosbox
+    clang libclang-rt-14-dev
 )
 
 missing=()

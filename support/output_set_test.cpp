@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -140,6 +142,29 @@ TEST_F(OutputSetTest, LinksToAnInputAreRefusedToo) {
     EXPECT_THROW(outputs.check(), Exception);
     EXPECT_THROW(outputs.commit(), Exception);
     EXPECT_EQ(listing()["picture.png"], "the input");
+}
+
+TEST_F(OutputSetTest, ASignalWhileWritingRemovesTheTemporariesAndEndsTheProcess) {
+    put("a_out.png", "old png");
+    put("a_out.dat", "old dat");
+    auto before = listing();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        // The first file is complete, the second half written, when the signal comes.
+        EXPECT_EXIT(
+            {
+                OutputSet outputs;
+                outputs.add(name("a_out.png"), writes("new png"));
+                outputs.add(name("a_out.dat"), [signal](const Handle& file) {
+                    file.write("half", 4);
+                    raise(signal);
+                });
+                outputs.commit();
+                std::exit(0);
+            },
+            testing::KilledBySignal(signal), "");
+        EXPECT_EQ(listing(), before);
+    }
 }
 
 TEST_F(OutputSetTest, AFullDiskNamesTheFileAndTheSystemsReason) {

@@ -238,7 +238,7 @@ String invalidPathReason(const String& path, PathSyntax syntax) {
         return String();
     std::string text = path.toStdString();
     if (text.find_first_of("*?") != std::string::npos)
-        return String("Windows file names cannot hold * or ? (the program expands no wildcards)");
+        return String("Windows file names cannot hold * or ?; the program expands no wildcards");
     if (text.find_first_of("\"<>") != std::string::npos)
         return String("Windows file names cannot hold \" < or >");
     for (char c : text) {

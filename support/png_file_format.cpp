@@ -58,8 +58,6 @@ struct Session {
     // Bytes read ahead by the C++ side (the header) that libpng still has to be given.
     const Byte* aheadData = nullptr;
     png_size_t aheadLength = 0;
-    // Bytes handed to libpng so far, header included.
-    std::int64_t consumed = 0;
     Failure failure = none;
     char message[200] = {};
     std::optional<Exception> pending;
@@ -113,7 +111,6 @@ void readHandler(png_structp png, png_bytep data, png_size_t length) {
     std::copy(session.aheadData, session.aheadData + done, data);
     session.aheadData += done;
     session.aheadLength -= done;
-    session.consumed += static_cast<std::int64_t>(length);
     while (done < length) {
         int piece = static_cast<int>(std::min<png_size_t>(length - done, 1 << 30));
         int count = 0;
@@ -269,27 +266,41 @@ template <class T> Bitmap<T> PNGFileFormat<T>::Implementation::load(const FileSy
     // A FIFO or device could feed the reader for ever, and their lengths say nothing.
     if (!handle.isRegularFile())
         throw Exception(messageText(file.path()) + " is not a regular file");
-    // The signature and the first chunk's length, type, width and height: the size is
-    // checked here, before libpng allocates anything for it.
-    Byte header[24] = {};
+    // The signature and the header chunk's length, type, width, height, bit depth and colour
+    // type: the size is checked here, before libpng allocates anything for it.
+    Byte header[26] = {};
     if (handle.length() < 8)
         handle.readExactly(header, 8);
-    int headerBytes = static_cast<int>(std::min<std::int64_t>(handle.length(), 24));
+    int headerBytes = static_cast<int>(std::min<std::int64_t>(handle.length(), 26));
     handle.readExactly(header, headerBytes);
     if (png_sig_cmp(header, 0, 8) != 0)
         throw Exception(messageText(file.path()) + " is not a .png file");
-    if (headerBytes == 24 && std::equal(header + 12, header + 16, "IHDR")) {
+    if (headerBytes == 26 && std::equal(header + 12, header + 16, "IHDR")) {
         std::uint32_t width = bigEndian(header + 16);
         std::uint32_t height = bigEndian(header + 20);
-        if ((width > largestPictureSide || height > largestPictureSide) &&
-            width <= PNG_UINT_31_MAX && height <= PNG_UINT_31_MAX)
-            tooLarge(handle, width, height);
+        if (width <= PNG_UINT_31_MAX && height <= PNG_UINT_31_MAX) {
+            if (width > largestPictureSide || height > largestPictureSide)
+                tooLarge(handle, width, height);
+            // The rows as stored, one filter byte each, cannot shrink more than deflate can
+            // shrink anything: a file shorter than that holds a fraction of the picture at
+            // best, so it is refused before the picture's memory is taken.
+            static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+            int bitDepth = header[24];
+            int colourType = header[25];
+            int samples = colourType <= 6 ? channels[colourType] : 0;
+            std::int64_t rowBytes = (std::int64_t(width) * samples * bitDepth + 7) / 8;
+            std::int64_t storedBytes = (rowBytes + 1) * std::int64_t(height);
+            if (handle.length() - 33 < storedBytes / largestCompressionRatio)
+                throw Exception("Error reading: " + messageText(file.path()) +
+                                ": the file is too short for a " +
+                                Decimal(static_cast<int>(width)) + " by " +
+                                Decimal(static_cast<int>(height)) + " picture");
+        }
     }
 
     Session session(handle);
     session.aheadData = header + 8;
     session.aheadLength = static_cast<png_size_t>(headerBytes - 8);
-    session.consumed = 8;
     ReadStructures structures;
     structures.png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, errorHandler, warningHandler);
@@ -320,17 +331,6 @@ template <class T> Bitmap<T> PNGFileFormat<T>::Implementation::load(const FileSy
     png_uint_32 height = png_get_image_height(png, info);
     if (!pictureSizeFits(width, height))
         tooLarge(handle, width, height);
-    // The rows as stored, one filter byte each, cannot shrink more than deflate can shrink
-    // anything: a file shorter than that holds a fraction of the picture at best, so it is
-    // refused before the picture's memory is taken.
-    std::int64_t storedBytes =
-        (std::int64_t(png_get_rowbytes(png, info)) + 1) * std::int64_t(height);
-    std::int64_t remaining = handle.length() - session.consumed;
-    if (remaining < storedBytes / largestCompressionRatio)
-        throw Exception("Error reading: " + messageText(file.path()) +
-                        ": the file is too short for a " + Decimal(static_cast<int>(width)) +
-                        " by " + Decimal(static_cast<int>(height)) + " picture");
-
     int channels = 0;
     int bitDepth = 0;
     png_size_t rowBytes = 0;

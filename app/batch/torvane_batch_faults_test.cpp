@@ -1,0 +1,354 @@
+// Bad input and faults, end to end through the torvane-batch executable: every case fails with
+// its message and exit status, and the outputs an earlier run left under the same base are
+// still there byte for byte, with no temporary file beside them.
+#include "support/bitmap.h"
+#include "support/file_system_object.h"
+#include "support/png_file_format.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string be32(std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// The signature and the header of an 8-bit RGB picture.
+std::string pngStart(std::uint32_t width, std::uint32_t height) {
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5));
+}
+
+struct Outcome {
+    int status = -1;
+    std::string error;
+};
+
+class BatchFaults : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        folder = fs::temp_directory_path() /
+                 ("torvane-faults-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(folder);
+        fs::copy_file(TORVANE_TEST_ROM, folder / "5788005.u33");
+        // Small pictures: their outputs fit on the small file system of the disk-full case.
+        crop(32, 4, folder / "pic.png");
+        crop(1, 1, folder / "tiny.png");
+        picture = readFile(folder / "pic.png");
+    }
+
+    static void crop(int width, int height, const fs::path& to) {
+        PNGFileFormat<Vector3<Byte>> png;
+        Bitmap<Vector3<Byte>> sample = png.load(
+            FileSystemObject(String((fs::path(TORVANE_SAMPLES) / "chelsea_320x200.png").string())));
+        png.save(sample.subBitmap(0, 0, width, height), FileSystemObject(String(to.string())));
+    }
+
+    void TearDown() override {
+        if (mounted)
+            umount2(mountPoint.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::all, ignored);
+        fs::remove_all(folder, ignored);
+    }
+
+    // torvane-batch with the arguments (bash words) in dir; prefix runs first (ulimit, timeout).
+    Outcome run(const fs::path& dir, const std::string& arguments,
+                const std::string& prefix = "") const {
+        writeFile(folder / "run.sh", "cd '" + dir.string() + "' && " + prefix +
+                                         "'" TORVANE_BATCH "' " + arguments + " >/dev/null 2>'" +
+                                         (folder / "stderr.txt").string() + "'\n");
+        int result = std::system(("bash '" + (folder / "run.sh").string() + "'").c_str());
+        Outcome r;
+        r.status = result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        r.error = readFile(folder / "stderr.txt");
+        return r;
+    }
+
+    // The message as the case gives it, with FOLDER standing for dir.
+    static std::string expand(std::string message, const fs::path& dir) {
+        for (size_t at; (at = message.find("FOLDER")) != std::string::npos;)
+            message.replace(at, 6, dir.string());
+        return message;
+    }
+
+    // What torvane-batch writes for a failure: one line, or for a usage error (status 2) the
+    // line and the pointer to --help.
+    static void expectFailure(const Outcome& r, int status, const std::string& message) {
+        EXPECT_EQ(r.status, status) << r.error;
+        EXPECT_EQ(r.error.rfind("torvane-batch: ", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
+        if (status == 1) {
+            EXPECT_EQ(r.error.find('\n'), r.error.size() - 1) << "one line: " << r.error;
+        }
+    }
+
+    // Every file under dir (relative names) with its contents.
+    static std::map<std::string, std::string> listing(const fs::path& dir) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), dir).string()] = readFile(entry.path());
+        }
+        return files;
+    }
+
+    // The outputs of an earlier run under base, recognisable and of the usual sizes' order.
+    static void plantEarlierOutputs(const fs::path& dir, const std::string& base) {
+        for (const char* suffix :
+             {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi", "_out.palettes"})
+            writeFile(dir / (base + suffix), std::string("earlier ") + suffix);
+    }
+
+    bool mountSmallFileSystem(int kilobytes) {
+        if (geteuid() != 0)
+            return false;
+        mountPoint = folder / "small";
+        fs::create_directories(mountPoint);
+        std::string options = "size=" + std::to_string(kilobytes) + "k";
+        mounted = mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        return mounted;
+    }
+
+    fs::path folder;
+    std::string picture; // the bytes of pic.png
+    fs::path mountPoint;
+    bool mounted = false;
+};
+
+TEST_F(BatchFaults, EveryFailureKeepsTheEarlierOutputs) {
+    // A lying chunk length: 2 GB of text that a 45-byte file does not have. Without the
+    // limits the loader takes that memory, so these runs get far less address space.
+    std::string lyingChunk = pngStart(4, 4) + be32(0x7FFFFF00) + "sPLT" + "abcd";
+    std::string memoryLimit =
+#if defined(TORVANE_SANITIZED)
+        "";
+#else
+        "ulimit -v 1500000; ";
+#endif
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> setUp;
+        std::string arguments; // the picture's base is "pic" unless -o says otherwise
+        int status;
+        std::string message;
+        std::string prefix = "";
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, "absent.png -o pic", 1,
+         "Opening file FOLDER/absent.png : No such file or directory"},
+        {"a directory", [](const fs::path& d) { fs::create_directories(d / "dir.png"); },
+         "dir.png -o pic", 1, "No pictures in folder dir.png"},
+        {"empty", [](const fs::path& d) { writeFile(d / "empty.png", ""); }, "empty.png -o pic", 1,
+         "End of file reading file FOLDER/empty.png"},
+        {"not a PNG",
+         [](const fs::path& d) { writeFile(d / "text.png", "plain text, no picture"); },
+         "text.png -o pic", 1, "FOLDER/text.png is not a .png file"},
+        {"truncated",
+         [&](const fs::path& d) {
+             writeFile(d / "cut.png", picture.substr(0, picture.size() / 2));
+         },
+         "cut.png -o pic", 1, "End of file reading file FOLDER/cut.png"},
+        {"bad CRC",
+         [](const fs::path& d) {
+             fs::copy_file(fs::path(TORVANE_SAMPLES) / "chelsea_320x200_bad_idat_crc.png",
+                           d / "crc.png");
+         },
+         "crc.png -o pic", 1, "Error reading: FOLDER/crc.png: IDAT: CRC error"},
+        {"huge header",
+         [](const fs::path& d) { writeFile(d / "huge.png", pngStart(20000, 20000)); },
+         "huge.png -o pic", 1,
+         "FOLDER/huge.png is too large (20000 by 20000 pixels): pictures may be at most 16384"},
+        {"a header that claims more than the file holds",
+         [](const fs::path& d) {
+             writeFile(d / "claims.png", pngStart(11000, 11000) + std::string(100, 'x'));
+         },
+         "claims.png -o pic", 1, "the file is too short for a 11000 by 11000 picture", memoryLimit},
+        {"a chunk length that asks for 2 GB",
+         [&](const fs::path& d) { writeFile(d / "chunk.png", lyingChunk); }, "chunk.png -o pic", 1,
+         "End of file reading file FOLDER/chunk.png", memoryLimit},
+        {"ROM missing", [](const fs::path&) {}, "--mode text40 --rom none.u33 pic.png", 1,
+         "Opening file FOLDER/none.u33 : No such file or directory"},
+        {"ROM short", [](const fs::path& d) { writeFile(d / "short.u33", std::string(100, 1)); },
+         "--mode text40 --rom short.u33 pic.png", 1,
+         "Character ROM file FOLDER/short.u33 is too short: 100 bytes, a ROM image has 8192"},
+        {"ROM a directory", [](const fs::path& d) { fs::create_directories(d / "rom.d"); },
+         "--mode text80 --rom rom.d pic.png", 1, "Opening file FOLDER/rom.d : Is a directory"},
+        {"ROM of another size",
+         [](const fs::path& d) {
+             std::mt19937 random(7);
+             std::string bytes(100000, 0);
+             for (char& b : bytes)
+                 b = static_cast<char>(random());
+             writeFile(d / "noise.u33", bytes);
+         },
+         "--mode auto --rom noise.u33 pic.png", 1,
+         "Character ROM file FOLDER/noise.u33 is 100000 bytes, not a ROM image: a ROM image has "
+         "8192"},
+        {"a PNG as ROM", [](const fs::path&) {}, "--mode text40 --rom pic.png pic.png", 1,
+         "Character ROM file FOLDER/pic.png is a PNG picture, not a ROM image"},
+        {"a FIFO as ROM",
+         [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "fifo.u33").c_str(), 0600), 0); },
+         "--mode text40 --rom fifo.u33 pic.png", 1, "FOLDER/fifo.u33 is not a regular file",
+         "timeout 60 "},
+        {"a FIFO as picture",
+         [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "fifo.png").c_str(), 0600), 0); },
+         "fifo.png -o pic", 1, "FOLDER/fifo.png is not a regular file", "timeout 60 "},
+        {"a device as picture", [](const fs::path&) {}, "/dev/zero -o pic", 1,
+         "/dev/zero is not a regular file"},
+        {"the output would replace the input",
+         [&](const fs::path& d) { writeFile(d / "p_out.png", picture); }, "-o p p_out.png", 1,
+         "Output file FOLDER/p_out.png would replace the input picture FOLDER/p_out.png; choose "
+         "another output name"},
+        {"an empty name", [](const fs::path&) {}, "'' -o pic", 1,
+         "input picture \"\": Invalid path (the name is empty)"},
+        {"an empty ROM name", [](const fs::path&) {}, "--rom '' pic.png", 2,
+         "--rom needs a non-empty file name"},
+        {"a name of stray bytes that is missing", [](const fs::path&) {},
+         "$'n\\xff\\xfe.png' -o pic", 1, "Opening file FOLDER/n\\xFF\\xFE.png : No such file"},
+        {"a picture too small for one position",
+         [&](const fs::path& d) { fs::copy_file(folder / "tiny.png", d / "tiny.png"); },
+         "-o pic tiny.png", 1,
+         "tiny.png is too small for 1bpp graphics: one position needs 16 samples by 1 "
+         "scanline, the picture gives 2 by 1"},
+        {"fewer scanlines than one character", [&](const fs::path&) {},
+         "--match on --mode text40 --char-height 8 pic.png", 1,
+         "pic.png is too small for 40-column text: one position needs 16 samples by 8 "
+         "scanlines, the picture gives 64 by 4"},
+        {"an output folder that does not exist", [](const fs::path&) {},
+         "-o no/such/folder/pic pic.png", 1,
+         "Opening file FOLDER/no/such/folder/pic_out.png : No such file or directory"},
+        {"an output folder that is a file", [](const fs::path& d) { writeFile(d / "plain", "x"); },
+         "-o plain/pic pic.png", 1, "Opening file FOLDER/plain/pic_out.png : Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path dir = folder / "case";
+        fs::create_directories(dir);
+        fs::copy_file(folder / "5788005.u33", dir / "5788005.u33");
+        writeFile(dir / "pic.png", picture);
+        plantEarlierOutputs(dir, "pic");
+        c.setUp(dir);
+        auto before = listing(dir);
+
+        Outcome r = run(dir, c.arguments, c.prefix);
+        expectFailure(r, c.status, expand(c.message, dir));
+        // Nothing lost, nothing new: not one byte of the earlier outputs changed, and no
+        // temporary file is left.
+        EXPECT_EQ(listing(dir), before);
+        fs::remove_all(dir);
+    }
+}
+
+TEST_F(BatchFaults, AFullDiskOrReadOnlyFolderKeepsTheEarlierOutputs) {
+    if (!mountSmallFileSystem(64))
+        GTEST_SKIP() << "mounting a small file system needs root";
+    plantEarlierOutputs(mountPoint, "pic");
+    // The earlier outputs stay; what is left is too little for the new ones.
+    std::string filler(fs::space(mountPoint).available - 4096, 'f');
+    writeFile(mountPoint / "filler", filler);
+    auto before = listing(mountPoint);
+    Outcome full = run(folder, "--match on -o small/pic pic.png");
+    expectFailure(full, 1, " : No space left on device");
+    EXPECT_NE(full.error.find((mountPoint / "pic_out.").string()), std::string::npos) << full.error;
+    EXPECT_EQ(listing(mountPoint), before);
+
+    fs::remove(mountPoint / "filler");
+    before = listing(mountPoint);
+    ASSERT_EQ(mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    Outcome readOnly = run(folder, "--match on -o small/pic pic.png");
+    expectFailure(readOnly, 1,
+                  "Opening file " + (mountPoint / "pic_out.png").string() +
+                      " : Read-only file system");
+    EXPECT_EQ(listing(mountPoint), before);
+
+    // With room again the same run replaces the set whole.
+    ASSERT_EQ(mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT, "size=64k"), 0);
+    Outcome room = run(folder, "--match on -o small/pic pic.png");
+    EXPECT_EQ(room.status, 0) << room.error;
+    auto after = listing(mountPoint);
+    EXPECT_EQ(after.count("pic_out.palettes"), 0u) << "the stale companion is gone";
+    EXPECT_EQ(after.size(), 4u);
+    EXPECT_NE(after["pic_out.png"], before["pic_out.png"]);
+}
+
+TEST_F(BatchFaults, AGraphicsRunAfterAnAutoRunLeavesNoStalePalettes) {
+    ASSERT_EQ(run(folder, "-q --match on --mode auto pic.png").status, 0);
+    ASSERT_TRUE(fs::exists(folder / "pic_out.palettes"));
+    ASSERT_EQ(run(folder, "-q --match on --mode 1bpp pic.png").status, 0);
+    EXPECT_FALSE(fs::exists(folder / "pic_out.palettes"));
+    EXPECT_TRUE(fs::exists(folder / "pic_out.dat"));
+    // And the other way round: the Auto run's set is complete again.
+    ASSERT_EQ(run(folder, "-q --match on --mode 2bpp --background auto pic.png").status, 0);
+    EXPECT_EQ(fs::file_size(folder / "pic_out.palettes"), 4u);
+}
+
+TEST_F(BatchFaults, AClosedStandardOutputIsAReportedFailure) {
+    // The reader of the pipe is gone before the results come: no death by SIGPIPE (141).
+    writeFile(folder / "pipe.sh",
+              "cd '" + folder.string() +
+                  "' && '" TORVANE_BATCH
+                  "' --json pic.png 2>stderr.txt | true; echo ${PIPESTATUS[0]} >"
+                  " status.txt\n");
+    ASSERT_EQ(std::system(("bash '" + (folder / "pipe.sh").string() + "'").c_str()), 0);
+    Outcome r;
+    r.status = std::stoi(readFile(folder / "status.txt"));
+    r.error = readFile(folder / "stderr.txt");
+    expectFailure(r, 1, "Writing standard output : Broken pipe");
+}
+
+TEST_F(BatchFaults, NamesOfStrayBytesConvertAndShowEscaped) {
+    fs::copy_file(folder / "pic.png", folder / "n\xff\xfe.png");
+    Outcome r = run(folder, "--match on $'n\\xff\\xfe.png'");
+    EXPECT_EQ(r.status, 0) << r.error;
+    for (const char* suffix : {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi"})
+        EXPECT_TRUE(fs::exists(folder / (std::string("n\xff\xfe") + suffix))) << suffix;
+    // The same bytes in a message.
+    Outcome rom = run(folder, "--mode text40 --rom $'r\\xff.u33' $'n\\xff\\xfe.png'");
+    expectFailure(rom, 1, "Opening file " + folder.string() + "/r\\xFF.u33 : No such file");
+}
+
+} // namespace
