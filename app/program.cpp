@@ -6,10 +6,11 @@
 #include "model/ntsc_decoder.h"
 #include "support/handle.h"
 
+#include <chrono>
+
 void Program::run() {
     setUpTelevision(table, decoder);
-    matcher.table = &table;
-    matcher.decoder = &decoder;
+    matcher.setTelevision(&table, &decoder);
 
     if (argumentCount() < 2) {
         standardOutput.write("Syntax: " + argument(0) + " <input file name.png>\n");
@@ -24,7 +25,7 @@ void Program::run() {
     startConversion(matcher, table, decoder, window, picture, RomLoading::always);
 
     window.setModel(&matcher, &table, &decoder);
-    window.output.setColourPlane(matcher.colourPlane);
+    window.output.setColourPlane(matcher.colourPlane());
 
     WindowProgram<TorvaneWindow>::run();
 
@@ -32,7 +33,9 @@ void Program::run() {
 }
 
 bool Program::idle() {
-    return matcher.step();
+    // A few milliseconds of steps per turn, then one refresh: the picture keeps pace with the
+    // display, and input waits at most one turn.
+    return window.matchFor(std::chrono::milliseconds(6));
 }
 
 int startUp(HINSTANCE module, int argc, char** argv) {

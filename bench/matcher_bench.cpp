@@ -1,10 +1,13 @@
 // Full 640x200 matches of a sample picture, in the plain form of the
-// candidate search and in the fast one, with the fast form's speed-up over
-// the plain one printed at the end of the run.
+// candidate search and in the fast one (on one thread and on all), and a
+// whole 1bpp conversion, with the fast forms' speed-ups over the plain one
+// printed at the end of the run.
 //
 //   torvane_bench [--benchmark_filter=...] [google benchmark options]
 // TORVANE_BENCH_SAMPLE names another picture in the samples folder.
 
+#include "app/batch/batch_conversion.h"
+#include "app/batch/progress_bar.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/match_observer.h"
@@ -18,8 +21,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -51,7 +56,7 @@ const Bitmap<Vector3<Byte>>& samplePicture() {
 }
 
 struct Scenario {
-    int mode;
+    MatcherSettings::Mode mode;
     int background;
     int characterHeight;
 };
@@ -68,20 +73,20 @@ void fullMatch(benchmark::State& state, Scenario scenario, Form form) {
     decoder.calculateBurst(burst);
     QuietObserver observer;
     auto matcher = std::make_unique<CGAMatcher>();
-    matcher->table = &table;
-    matcher->decoder = &decoder;
-    matcher->window = &observer;
+    matcher->setTelevision(&table, &decoder);
+    matcher->setObserver(&observer);
     matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
-    matcher->mode = scenario.mode;
-    matcher->background = scenario.background;
-    matcher->characterHeight = scenario.characterHeight;
+    MatcherSettings settings;
+    settings.mode = scenario.mode;
+    settings.background = scenario.background;
+    settings.characterHeight = scenario.characterHeight;
+    settings.match = MatcherSettings::Match::on;
+    matcher->setSettings(settings);
     matcher->searchForm =
         form == Form::plain ? CGAMatcher::SearchForm::plain : CGAMatcher::SearchForm::fast;
     WorkerPool onePool(1);
     if (form == Form::fastOneThread)
         matcher->pool = &onePool;
-    matcher->decided = true;
-    matcher->matchOn = true;
     matcher->setInput(samplePicture());
     long steps = 0;
     for (auto _ : state) {
@@ -103,6 +108,39 @@ void registerScenario(const char* name, Scenario scenario) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(form == Form::plain ? 1 : 3);
+    }
+}
+
+// A whole conversion as torvane-batch runs it, from the PNG file to the five outputs and the
+// quality figure, with its threads started afresh: in the plain forms on one thread, and in the
+// fast forms on every usable processor.
+void wholeConversion(benchmark::State& state, Form form) {
+    const char* name = std::getenv("TORVANE_BENCH_SAMPLE");
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("torvane-bench-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    BatchOptions options;
+    options.input =
+        String(TORVANE_SAMPLES) + "/" + (name != nullptr ? name : "chelsea_320x200.png");
+    options.output = String((folder / "bench").string());
+    options.quiet = true;
+    options.plainForms = form == Form::plain;
+    options.threads = form == Form::fastOneThread ? 1 : WorkerPool::usableProcessors();
+    ProgressBar progress(stderr, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runBatchConversion(options, progress));
+    std::filesystem::remove_all(folder);
+}
+
+void registerWholeConversion(const char* name) {
+    for (auto [form, formName] :
+         {std::pair{Form::plain, "plain"}, std::pair{Form::fastOneThread, "fast1"},
+          std::pair{Form::fast, "fast"}}) {
+        std::string full = std::string(name) + "/" + formName;
+        benchmark::RegisterBenchmark(full.c_str(), wholeConversion, form)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
     }
 }
 
@@ -147,9 +185,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    registerScenario("match_2bpp_auto_background", {3, 16, 1});
-    registerScenario("match_text40_height8", {0, 15, 8});
-    registerScenario("match_auto_mode_height1", {4, 15, 1});
+    registerWholeConversion("conversion_1bpp");
+    registerScenario("match_2bpp_auto_background", {MatcherSettings::Mode::graphics2bpp, 16, 1});
+    registerScenario("match_text40_height8", {MatcherSettings::Mode::text40, 15, 8});
+    registerScenario("match_auto_mode_height1", {MatcherSettings::Mode::automatic, 15, 1});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using Mode = MatcherSettings::Mode;
+
 constexpr int textOption40 = 80;
 constexpr int textOption80 = 81;
 
@@ -62,37 +64,42 @@ std::string rowsText(int height) {
 }
 
 void checkShowable(const CGAMatcher& m) {
-    if (!m.matchOn)
+    if (!m.matchOn())
         refuse("no match ran (the picture was only quantised to the 16 colours, so the video "
                "memory file is empty and there is nothing for the card to show): switch Match "
                "on (--match on)");
-    if (m.width > DosScreen::screenSamples || m.height > DosScreen::screenScanlines)
-        refuse("the picture is " + std::to_string(m.width) + " samples by " +
-               std::to_string(m.height) + " scanlines after loading, larger than the " +
+    if (m.pictureWidth() > DosScreen::screenSamples ||
+        m.pictureHeight() > DosScreen::screenScanlines)
+        refuse("the picture is " + std::to_string(m.pictureWidth()) + " samples by " +
+               std::to_string(m.pictureHeight()) + " scanlines after loading, larger than the " +
                std::to_string(DosScreen::screenSamples) + " by " +
                std::to_string(DosScreen::screenScanlines) +
                " the card shows: give a picture of at most 320 (or 640) pixels by 200 lines");
-    bool text = m.mode == 0 || m.mode == 1 || m.mode == 4;
-    if (text && m.characterHeight <= 1) {
-        std::string what = m.mode == 4 ? std::string("in the Auto mode ") : std::string();
-        std::string height = m.characterHeight == 0
+    bool text = m.settings().mode == Mode::text40 || m.settings().mode == Mode::text80 ||
+                m.settings().mode == Mode::automatic;
+    if (text && m.settings().characterHeight <= 1) {
+        std::string what =
+            m.settings().mode == Mode::automatic ? std::string("in the Auto mode ") : std::string();
+        std::string height = m.settings().characterHeight == 0
                                  ? std::string("character height \"1 doubled\" repeats glyph "
                                                "line 0 on both scanlines of a row, which only "
                                                "rows of one scanline can do, so ")
                                  : std::string("at character height 1, ");
-        refuse(what + height + rowsText(m.height) + " are " + std::to_string(m.height) +
+        refuse(what + height + rowsText(m.pictureHeight()) + " are " +
+               std::to_string(m.pictureHeight()) +
                " character rows of one scanline each, more than the 128 rows the card's CRTC "
                "counts in a frame: choose a character height of 2 to 8 (--char-height)");
     }
-    if (m.vram.count() == 0)
+    if (m.vram().count() == 0)
         refuse("the picture is smaller than one character or pixel group of the card (" +
-               std::to_string(m.width) + " samples by " + std::to_string(m.height) +
+               std::to_string(m.pictureWidth()) + " samples by " +
+               std::to_string(m.pictureHeight()) +
                " scanlines), so the match left no video memory to show");
 }
 
 // The option the match settled for the row group starting at scanline y.
 int optionAt(const CGAMatcher& m, int y) {
-    return m.searchesSeveralOptions() ? m.rowOptions[y] : m.firstSearchedOption();
+    return m.searchesSeveralOptions() ? m.rowOptions()[y] : m.firstSearchedOption();
 }
 
 void putWord(std::vector<Byte>& memory, int address, unsigned short word) {
@@ -105,14 +112,15 @@ void putWord(std::vector<Byte>& memory, int address, unsigned short word) {
 DosScreen DosScreen::fromMatch(const CGAMatcher& m) {
     checkShowable(m);
     DosScreen screen;
-    int border = m.background & 15;
+    int border = m.settings().background & 15;
     int lines = m.linesPerRowGroup();
-    int columns = m.mode == 1 ? 80 : 40;
-    int wordsPerRow = m.width / CGAMatcher::positionStepFor(m.mode == 1 ? textOption80 : 0);
-    int rowGroups = m.vram.count() / wordsPerRow;
-    auto word = [&](int group, int x) { return m.vram[group * wordsPerRow + x]; };
+    int columns = m.settings().mode == Mode::text80 ? 80 : 40;
+    int wordsPerRow = m.pictureWidth() / CGAMatcher::positionStepFor(
+                                             m.settings().mode == Mode::text80 ? textOption80 : 0);
+    int rowGroups = m.vram().count() / wordsPerRow;
+    auto word = [&](int group, int x) { return m.vram()[group * wordsPerRow + x]; };
 
-    if (m.mode == 2 || m.mode == 3) {
+    if (m.settings().mode == Mode::graphics1bpp || m.settings().mode == Mode::graphics2bpp) {
         // Graphics: rows of two scanlines, the even scanline from the first 8 KiB bank and the
         // odd one from the second.
         screen.crtc = crtcFor(horizontal40, 2);
@@ -121,8 +129,9 @@ DosScreen DosScreen::fromMatch(const CGAMatcher& m) {
             for (int x = 0; x < wordsPerRow; ++x)
                 putWord(screen.memory, (y & 1) * 0x2000 + (y >> 1) * 80 + 2 * x, word(y, x));
         }
-    } else if (m.mode == 0 || m.mode == 1) {
-        screen.crtc = crtcFor(m.mode == 0 ? horizontal40 : horizontal80, lines);
+    } else if (m.settings().mode == Mode::text40 || m.settings().mode == Mode::text80) {
+        screen.crtc =
+            crtcFor(m.settings().mode == Mode::text40 ? horizontal40 : horizontal80, lines);
         // Cells right of and below the picture show the border colour, as the model's border.
         int cells = screen.crtc[6] * columns;
         screen.memory.resize(static_cast<std::size_t>(cells) * 2);

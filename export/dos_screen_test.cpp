@@ -9,36 +9,50 @@
 #include <string>
 #include <vector>
 
+// Stands a finished match up without running one, through the matcher's private state.
+struct CGAMatcherTestAccess {
+    static std::unique_ptr<CGAMatcher> matched(int mode, int characterHeight, int width, int height,
+                                               int background, int palette) {
+        auto m = std::make_unique<CGAMatcher>();
+        MatcherSettings settings;
+        settings.mode = static_cast<MatcherSettings::Mode>(mode);
+        settings.characterHeight = characterHeight;
+        settings.background = background;
+        settings.palette = palette;
+        settings.match = MatcherSettings::Match::on;
+        m->setSettings(settings);
+        m->width = width;
+        m->height = height;
+        m->linesPerRow = mode == 2 || mode == 3 ? 1 : characterHeight == 0 ? 2 : characterHeight;
+        int step = mode == 1 ? 8 : 16;
+        m->vram_.allocate((width / step) * (height / m->linesPerRow));
+        for (int i = 0; i < m->vram_.count(); ++i)
+            m->vram_[i] = static_cast<unsigned short>(0x1234 + 7 * i);
+        m->rowOptions_.allocate(height);
+        if (mode == 0 || mode == 1)
+            m->firstOption = 80 + mode;
+        else if (mode == 4)
+            m->firstOption = 0;
+        else if (background == 16)
+            m->firstOption = mode == 2 ? 64 : 0;
+        else
+            m->firstOption = mode == 2 ? 64 + (background & 15) : (background & 15) + 16 * palette;
+        m->optionEnd = mode == 4          ? 81
+                       : background == 16 ? (mode == 2 ? 80 : 64)
+                                          : m->firstOption + 1;
+        return m;
+    }
+    static void setMatchOn(CGAMatcher& m, bool on) { m.matchOn_ = on; }
+    static Array<int>& rowOptions(CGAMatcher& m) { return m.rowOptions_; }
+};
+
 namespace {
 
 // A matcher holding the results of a finished match, without running one: every video memory
 // word distinct (so a misplaced word shows), the row options as given.
 std::unique_ptr<CGAMatcher> matched(int mode, int characterHeight, int width = 640,
                                     int height = 200, int background = 15, int palette = 3) {
-    auto m = std::make_unique<CGAMatcher>();
-    m->mode = mode;
-    m->characterHeight = characterHeight;
-    m->background = background;
-    m->palette = palette;
-    m->matchOn = true;
-    m->width = width;
-    m->height = height;
-    m->linesPerRow = mode == 2 || mode == 3 ? 1 : characterHeight == 0 ? 2 : characterHeight;
-    int step = mode == 1 ? 8 : 16;
-    m->vram.allocate((width / step) * (height / m->linesPerRow));
-    for (int i = 0; i < m->vram.count(); ++i)
-        m->vram[i] = static_cast<unsigned short>(0x1234 + 7 * i);
-    m->rowOptions.allocate(height);
-    if (mode == 0 || mode == 1)
-        m->firstOption = 80 + mode;
-    else if (mode == 4)
-        m->firstOption = 0;
-    else if (background == 16)
-        m->firstOption = mode == 2 ? 64 : 0;
-    else
-        m->firstOption = mode == 2 ? 64 + (background & 15) : (background & 15) + 16 * palette;
-    m->optionEnd = mode == 4 ? 81 : background == 16 ? (mode == 2 ? 80 : 64) : m->firstOption + 1;
-    return m;
+    return CGAMatcherTestAccess::matched(mode, characterHeight, width, height, background, palette);
 }
 
 std::string refusal(const CGAMatcher& m) {
@@ -83,7 +97,7 @@ TEST(DosScreen, RefusesWhatTheCardCannotShowAndSaysWhatToChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto m = matched(c.mode, c.characterHeight, c.width, c.height);
-        m->matchOn = c.matchOn;
+        CGAMatcherTestAccess::setMatchOn(*m, c.matchOn);
         std::string message = refusal(*m);
         ASSERT_FALSE(message.empty());
         for (const std::string& phrase : c.phrases)
@@ -108,7 +122,7 @@ TEST(DosScreen, GraphicsScanlinesAlternateBetweenTheTwoBanks) {
             SCOPED_TRACE(std::to_string(y) + ", " + std::to_string(x));
             // Word x of scanline y: its low byte is the left display byte.
             int address = (y % 2) * 0x2000 + (y / 2) * 80 + 2 * x;
-            EXPECT_EQ(wordAt(screen, address), m->vram[40 * y + x]);
+            EXPECT_EQ(wordAt(screen, address), m->vram()[40 * y + x]);
         }
     }
     // The gap after each bank's 8000 bytes is unused.
@@ -155,7 +169,7 @@ TEST(DosScreen, TextCellsFollowTheRowsAndTheBorderFillsTheRest) {
     for (int row : {0, 1, 99}) {
         SCOPED_TRACE(row);
         for (int x : {0, 39})
-            EXPECT_EQ(wordAt(screen, 2 * (80 * row + x)), m->vram[40 * row + x]);
+            EXPECT_EQ(wordAt(screen, 2 * (80 * row + x)), m->vram()[40 * row + x]);
         // Right of the picture: a blank cell in the border colour.
         EXPECT_EQ(wordAt(screen, 2 * (80 * row + 40)), 0x6600);
         EXPECT_EQ(wordAt(screen, 2 * (80 * row + 79)), 0x6600);
@@ -167,7 +181,7 @@ TEST(DosScreen, PerScanlineChoicesBecomeChangesWhereTheyDiffer) {
     auto m = matched(3, 1, 640, 200, 16);
     int options[] = {0x13, 0x13, 0x2F, 0x2F, 0x2F, 0x05};
     for (int y = 0; y < 200; ++y)
-        m->rowOptions[y] = options[std::min(y, 5)];
+        CGAMatcherTestAccess::rowOptions(*m)[y] = options[std::min(y, 5)];
     DosScreen screen = DosScreen::fromMatch(*m);
     EXPECT_EQ(screen.modeControl, 0x0A);
     EXPECT_EQ(screen.colourSelect, 0x13);
@@ -176,7 +190,7 @@ TEST(DosScreen, PerScanlineChoicesBecomeChangesWhereTheyDiffer) {
     // 1bpp Auto foreground: the register holds the colour alone.
     auto mono = matched(2, 1, 640, 200, 16);
     for (int y = 0; y < 200; ++y)
-        mono->rowOptions[y] = 64 + (y < 100 ? 3 : 12);
+        CGAMatcherTestAccess::rowOptions(*mono)[y] = 64 + (y < 100 ? 3 : 12);
     DosScreen monoScreen = DosScreen::fromMatch(*mono);
     EXPECT_EQ(monoScreen.colourSelect, 3);
     EXPECT_EQ(monoScreen.changes, (std::vector<ScanlineChange>{{100, 0x1A, 12}}));
@@ -187,7 +201,7 @@ TEST(DosScreen, AutoModeSwitchesModeAtRowGroupsAndKeepsGraphicsInBothBanks) {
     auto m = matched(4, 4, 640, 200, 2);
     int groups[] = {80, 0x35, 70, 80};
     for (int g = 0; g < 50; ++g)
-        m->rowOptions[4 * g] = groups[std::min(g, 3)];
+        CGAMatcherTestAccess::rowOptions(*m)[4 * g] = groups[std::min(g, 3)];
     DosScreen screen = DosScreen::fromMatch(*m);
     EXPECT_EQ(screen.crtc[1], 40);
     EXPECT_EQ(screen.crtc[9], 3);
@@ -198,9 +212,9 @@ TEST(DosScreen, AutoModeSwitchesModeAtRowGroupsAndKeepsGraphicsInBothBanks) {
     ASSERT_EQ(screen.memory.size(), 16384u);
     for (int g : {0, 1, 2, 3}) {
         SCOPED_TRACE(g);
-        EXPECT_EQ(wordAt(screen, 80 * g + 2), m->vram[40 * g + 1]);
+        EXPECT_EQ(wordAt(screen, 80 * g + 2), m->vram()[40 * g + 1]);
         bool graphics = g == 1 || g == 2;
-        EXPECT_EQ(wordAt(screen, 0x2000 + 80 * g + 2), graphics ? m->vram[40 * g + 1] : 0);
+        EXPECT_EQ(wordAt(screen, 0x2000 + 80 * g + 2), graphics ? m->vram()[40 * g + 1] : 0);
     }
 }
 

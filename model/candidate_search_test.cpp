@@ -37,13 +37,13 @@ void configure(MatcherRig& rig, const Settings& s, CGAMatcher::SearchForm form, 
     Byte burst[4];
     rig.table.burst(burst);
     rig.decoder.calculateBurst(burst);
+    rig.settings.mode = static_cast<Mode>(s.mode);
+    rig.settings.palette = s.palette;
+    rig.settings.background = s.background;
+    rig.settings.characterHeight = s.characterHeight;
+    rig.settings.horizontalDiffusion = s.horizontalDiffusion;
+    rig.settings.verticalDiffusion = s.verticalDiffusion;
     CGAMatcher& m = *rig.matcher;
-    m.mode = s.mode;
-    m.palette = s.palette;
-    m.background = s.background;
-    m.characterHeight = s.characterHeight;
-    m.horizontalDiffusion = s.horizontalDiffusion;
-    m.verticalDiffusion = s.verticalDiffusion;
     m.searchForm = form;
     m.threadCount = threads;
 }
@@ -72,12 +72,13 @@ long compareForms(const Settings& s, const Picture& picture, int threads) {
         bool more = p.step();
         EXPECT_EQ(f.step(), more) << "step " << steps;
         ++steps;
-        bool same = std::vector<unsigned short>(f.vram.begin(), f.vram.end()) ==
-                    std::vector<unsigned short>(p.vram.begin(), p.vram.end());
-        for (int y = 0; y < p.height; ++y) {
-            same = same &&
-                   std::vector<Byte>(f.colourPlane.row(y), f.colourPlane.row(y) + p.width + 14) ==
-                       std::vector<Byte>(p.colourPlane.row(y), p.colourPlane.row(y) + p.width + 14);
+        bool same = std::vector<unsigned short>(f.vram().begin(), f.vram().end()) ==
+                    std::vector<unsigned short>(p.vram().begin(), p.vram().end());
+        for (int y = 0; y < p.colourPlane().height(); ++y) {
+            same = same && std::vector<Byte>(f.colourPlane().row(y),
+                                             f.colourPlane().row(y) + p.colourPlane().width()) ==
+                               std::vector<Byte>(p.colourPlane().row(y),
+                                                 p.colourPlane().row(y) + p.colourPlane().width());
         }
         if (!same) {
             ADD_FAILURE() << "the forms differ after step " << steps;
@@ -85,8 +86,8 @@ long compareForms(const Settings& s, const Picture& picture, int threads) {
         }
     }
     EXPECT_FALSE(f.isActive());
-    EXPECT_EQ(std::vector<int>(f.rowOptions.begin(), f.rowOptions.end()),
-              std::vector<int>(p.rowOptions.begin(), p.rowOptions.end()));
+    EXPECT_EQ(std::vector<int>(f.rowOptions().begin(), f.rowOptions().end()),
+              std::vector<int>(p.rowOptions().begin(), p.rowOptions().end()));
     EXPECT_EQ(ordered(fast.observer.patterns), ordered(plain.observer.patterns));
     return f.searchFallbacks();
 }

@@ -21,10 +21,10 @@ void CGAMatcher::savePalettes(const String& name) const {
 }
 
 void CGAMatcher::saveVRAM(const Handle& file) const {
-    std::vector<Byte> bytes(static_cast<std::size_t>(vram.count()) * 2);
-    for (int i = 0; i < vram.count(); ++i) {
-        bytes[2 * static_cast<std::size_t>(i)] = static_cast<Byte>(vram[i] & 0xff);
-        bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<Byte>(vram[i] >> 8);
+    std::vector<Byte> bytes(static_cast<std::size_t>(vram_.count()) * 2);
+    for (int i = 0; i < vram_.count(); ++i) {
+        bytes[2 * static_cast<std::size_t>(i)] = static_cast<Byte>(vram_[i] & 0xff);
+        bytes[2 * static_cast<std::size_t>(i) + 1] = static_cast<Byte>(vram_[i] >> 8);
     }
     file.write(bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -33,7 +33,7 @@ void CGAMatcher::saveRGBI(const Handle& file) const {
     if (width == 0)
         return;
     for (int y = 0; y < height; ++y)
-        file.write(colourPlane.row(y) + 7, width);
+        file.write(colourPlane_.row(y) + 7, width);
 }
 
 void CGAMatcher::savePalettes(const Handle& file) const {
@@ -43,7 +43,7 @@ void CGAMatcher::savePalettes(const Handle& file) const {
     bool everyMode = firstOption == 0 && optionEnd == 81;
     std::vector<Byte> bytes;
     for (int y = 0; y < height; ++y) {
-        int option = rowOptions[y];
+        int option = rowOptions_[y];
         if (everyMode) {
             // Mode control register: 40-column text, 320x200 or 640x200
             // graphics, each with the display enabled.

@@ -70,19 +70,20 @@ protected:
     // the RGBI file holds, the option of each row group given by optionOf.
     template <class OptionOf> void expectWordsShowTheRgbi(int rows, OptionOf optionOf) {
         const CGAMatcher& m = *rig.matcher;
+        const int width = m.colourPlane().width() - 14; // without the borders
         int lines = m.linesPerRowGroup();
         for (int y = 0; y < rows; ++y) {
             int group = y / lines;
             int option = optionOf(group * lines);
             int step = CGAMatcher::positionStepFor(option);
-            int words = m.width / (m.searchedOptionEnd() - 1 == 81 ? 8 : 16);
-            int glyphLine = m.characterHeight == 0 ? 0 : y % lines;
-            for (int w = 0; w < m.width / step; ++w) {
+            int words = width / (m.searchedOptionEnd() - 1 == 81 ? 8 : 16);
+            int glyphLine = m.settings().characterHeight == 0 ? 0 : y % lines;
+            for (int w = 0; w < width / step; ++w) {
                 std::size_t at = 2 * (static_cast<std::size_t>(group) * words + w);
                 std::vector<int> expected =
                     samplesOfWord(option, dat[at], dat[at + 1], rom, glyphLine);
-                std::vector<int> shown(rgbi.begin() + y * m.width + w * step,
-                                       rgbi.begin() + y * m.width + (w + 1) * step);
+                std::vector<int> shown(rgbi.begin() + y * width + w * step,
+                                       rgbi.begin() + y * width + (w + 1) * step);
                 ASSERT_EQ(shown, expected) << "scanline " << y << " word " << w;
             }
         }
@@ -99,18 +100,18 @@ TEST_F(DataFiles, WithoutMatchingOnlyTheQuantisedPicture) {
     Picture picture = loadSample("imlogo_rgbi16_320x200.png");
     rig.matcher->setInput(picture);
     rig.matcher->initialise();
-    ASSERT_FALSE(rig.matcher->matchOn);
+    ASSERT_FALSE(rig.matcher->matchOn());
     save();
     EXPECT_TRUE(dat.empty());
     ASSERT_EQ(rgbi.size(), 640u * 200u);
     for (int y = 0; y < 200; y += 37)
         for (int x = 0; x < 640; ++x)
-            ASSERT_EQ(rgbi[y * 640 + x], rig.matcher->colourPlane.pixel(x + 7, y));
+            ASSERT_EQ(rgbi[y * 640 + x], rig.matcher->colourPlane().pixel(x + 7, y));
     EXPECT_FALSE(palettesWritten());
 }
 
 TEST_F(DataFiles, OneBppWithAFixedForeground) {
-    rig.matcher->background = 11;
+    rig.settings.background = 11;
     rig.start(loadSample("chelsea_320x200.png"));
     rig.finish();
     save();
@@ -121,7 +122,7 @@ TEST_F(DataFiles, OneBppWithAFixedForeground) {
 }
 
 TEST_F(DataFiles, OneBppWithAutoBackgroundRecordsEachForeground) {
-    rig.matcher->background = 16;
+    rig.settings.background = 16;
     rig.start(loadSample("reef_320x200.png"));
     rig.finish();
     save();
@@ -130,14 +131,14 @@ TEST_F(DataFiles, OneBppWithAutoBackgroundRecordsEachForeground) {
     ASSERT_EQ(p.size(), 200u);
     for (int y = 0; y < 200; ++y) {
         EXPECT_LT(p[y], 16);
-        EXPECT_EQ(p[y], rig.matcher->rowOptions[y] & 15);
+        EXPECT_EQ(p[y], rig.matcher->rowOptions()[y] & 15);
     }
     expectWordsShowTheRgbi(200, [&](int y) { return 64 + p[y]; });
 }
 
 TEST_F(DataFiles, TwoBppWithAutoBackgroundRecordsTheColourSelectValue) {
-    rig.matcher->mode = 3;
-    rig.matcher->background = 16;
+    rig.settings.mode = Mode::graphics2bpp;
+    rig.settings.background = 16;
     Picture sample = loadSample("coffee_320x200.png");
     rig.start(sample.subBitmap(0, 80, 640, 12));
     rig.finish();
@@ -147,7 +148,7 @@ TEST_F(DataFiles, TwoBppWithAutoBackgroundRecordsTheColourSelectValue) {
     ASSERT_EQ(p.size(), 12u);
     for (int y = 0; y < 12; ++y) {
         EXPECT_LT(p[y], 64);
-        EXPECT_EQ(p[y], rig.matcher->rowOptions[y]);
+        EXPECT_EQ(p[y], rig.matcher->rowOptions()[y]);
     }
     expectWordsShowTheRgbi(12, [&](int y) { return p[y]; });
 }
@@ -156,9 +157,9 @@ TEST_F(DataFiles, TwoBppWithAutoBackgroundRecordsTheColourSelectValue) {
 // words and the border colour.
 TEST_F(DataFiles, FortyColumnTextOfTwoLinesClosedEarly) {
     CGAMatcher& m = *rig.matcher;
-    m.mode = 0;
-    m.characterHeight = 2;
-    m.background = 3;
+    rig.settings.mode = Mode::text40;
+    rig.settings.characterHeight = 2;
+    rig.settings.background = 3;
     rig.start(loadSample("tuxfarmer_320x200.png"));
     for (int i = 0; i < 3; ++i)
         m.step();
@@ -178,9 +179,8 @@ TEST_F(DataFiles, FortyColumnTextOfTwoLinesClosedEarly) {
 }
 
 TEST_F(DataFiles, EightyColumnTextHasAWordPerEightSamples) {
-    CGAMatcher& m = *rig.matcher;
-    m.mode = 1;
-    m.characterHeight = 1;
+    rig.settings.mode = Mode::text80;
+    rig.settings.characterHeight = 1;
     Picture sample = loadSample("chelsea_320x200.png");
     rig.start(sample.subBitmap(0, 100, 640, 4));
     rig.finish();
@@ -191,8 +191,8 @@ TEST_F(DataFiles, EightyColumnTextHasAWordPerEightSamples) {
 
 TEST_F(DataFiles, AutoModeWritesModeAndPaletteBytes) {
     CGAMatcher& m = *rig.matcher;
-    m.mode = 4;
-    m.characterHeight = 1;
+    rig.settings.mode = Mode::automatic;
+    rig.settings.characterHeight = 1;
     Picture sample = loadSample("safelanding_rgbi16_320x200.png");
     rig.start(sample.subBitmap(0, 120, 128, 5));
     rig.finish();
@@ -201,12 +201,12 @@ TEST_F(DataFiles, AutoModeWritesModeAndPaletteBytes) {
     std::vector<Byte> p = palettes();
     ASSERT_EQ(p.size(), 10u);
     for (int y = 0; y < 5; ++y) {
-        int option = m.rowOptions[y];
+        int option = m.rowOptions()[y];
         SCOPED_TRACE(testing::Message() << "scanline " << y << " option " << option);
         EXPECT_EQ(p[2 * y], option == 80 ? 8 : option < 64 ? 10 : 26);
         EXPECT_EQ(p[2 * y + 1], option == 80 ? 0 : option >= 64 ? option & 15 : option);
     }
-    expectWordsShowTheRgbi(5, [&](int y) { return m.rowOptions[y]; });
+    expectWordsShowTheRgbi(5, [&](int y) { return m.rowOptions()[y]; });
 }
 
 // The palettes file describes the last match: an "Auto" mode match keeps its
@@ -224,16 +224,17 @@ TEST_F(DataFiles, PalettesFollowTheLastMatchNotTheModeSetting) {
     const Case cases[] = {{4, 15, 2, 6}, {4, 15, 0, 6}, {2, 16, 4, 3}, {3, 16, 4, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.matchedMode << " then " << c.laterMode);
-        m.mode = c.matchedMode;
-        m.background = c.background;
-        m.characterHeight = 1;
+        rig.settings.mode = static_cast<Mode>(c.matchedMode);
+        rig.settings.background = c.background;
+        rig.settings.characterHeight = 1;
         rig.start(sample);
         rig.finish();
         save();
         std::vector<Byte> matched = palettes();
         ASSERT_EQ(matched.size(), c.size);
-        m.mode = c.laterMode;
-        m.matchOn = false;
+        rig.settings.mode = static_cast<Mode>(c.laterMode);
+        rig.settings.match = MatcherSettings::Match::off;
+        m.setSettings(rig.settings);
         m.initialise();
         ASSERT_FALSE(m.isActive());
         save();

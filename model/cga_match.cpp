@@ -45,7 +45,7 @@ std::int64_t share(int diffusion, int weight, std::int64_t e) {
 void CGAMatcher::buildSkipTable() {
     for (int ch = 0; ch < 256; ++ch)
         skipTable[ch] = 0;
-    if (mode == 2 || mode == 3)
+    if (!settings_.usesRom())
         return;
     auto allowOnly = [&](std::initializer_list<int> codes) {
         for (int ch = 0; ch < 256; ++ch)
@@ -53,7 +53,7 @@ void CGAMatcher::buildSkipTable() {
         for (int ch : codes)
             skipTable[ch] = 0;
     };
-    switch (palette) {
+    switch (settings_.palette) {
     case 0:
         allowOnly({0xdd});
         return;
@@ -68,7 +68,7 @@ void CGAMatcher::buildSkipTable() {
     }
     // Character set 3: every character whose examined lines differ from
     // blank, solid, and from each lower character and its inverse.
-    int lines = characterHeight > 1 ? characterHeight : 1;
+    int lines = settings_.characterHeight > 1 ? settings_.characterHeight : 1;
     const Byte* font = rom.data() + 6144;
     for (int ch = 0; ch < 256; ++ch) {
         const Byte* glyph = font + 8 * ch;
@@ -94,14 +94,14 @@ void CGAMatcher::buildSkipTable() {
 }
 
 void CGAMatcher::buildTarget() {
-    targetPlane = Bitmap<short>(width + 1, height);
+    targetPlane_ = Bitmap<short>(width + 1, height);
     std::vector<Byte> encoded(static_cast<std::size_t>(width) + 5);
     std::vector<int> b(static_cast<std::size_t>(width) + 5);
     for (int y = 0; y < height; ++y) {
         decoder->encodeLine(encoded.data(), paddedPicture.row(y), width + 5);
         for (int k = 0; k < width + 5; ++k)
             b[static_cast<std::size_t>(k)] = encoded[static_cast<std::size_t>(k)];
-        short* target = targetPlane.row(y);
+        short* target = targetPlane_.row(y);
         for (int x = 0; x <= width; ++x)
             target[x] = static_cast<short>(filtered(b.data() + x));
     }
@@ -116,7 +116,7 @@ void CGAMatcher::buildWaveforms() {
                 // The candidate with the ends of its repetitions on both
                 // sides, as if it were repeated along the scanline.
                 Byte buffer[22];
-                renderCandidate(c, buffer + 3, i, m);
+                drawCandidate(c, buffer + 3, i, m);
                 for (int k = 0; k < 3; ++k) {
                     buffer[k] = buffer[s + k];
                     buffer[s + 3 + k] = buffer[3 + k];
@@ -135,40 +135,45 @@ void CGAMatcher::buildWaveforms() {
 void CGAMatcher::startMatch() {
     if (table == nullptr || decoder == nullptr)
         throw Exception(String("The matcher has no composite table or decoder"));
-    bool text = mode != 2 && mode != 3;
+    Mode mode = settings_.mode;
+    int background = settings_.background;
+    bool text = settings_.usesRom();
     if (text)
         loadRom();
     if (!text)
         linesPerRow = 1;
+    else if (settings_.characterHeight == MatcherSettings::doubledHeight)
+        linesPerRow = 2;
     else
-        linesPerRow = characterHeight != 0 ? characterHeight : 2;
+        linesPerRow = settings_.characterHeight;
     buildSkipTable();
     buildTarget();
 
     switch (mode) {
-    case 0:
+    case Mode::text40:
         firstOption = 80;
         break;
-    case 1:
+    case Mode::text80:
         firstOption = 81;
         break;
-    case 2:
+    case Mode::graphics1bpp:
         firstOption = 64 + (background & 15);
         break;
     default:
-        firstOption = (background & 15) + 16 * palette;
+        firstOption = (background & 15) + 16 * settings_.palette;
         break;
     }
     optionEnd = firstOption + 1;
-    if (background == 16 && mode == 2) {
+    bool autoBackground = background == MatcherSettings::autoBackground;
+    if (autoBackground && mode == Mode::graphics1bpp) {
         firstOption = 64;
         optionEnd = 80;
     }
-    if (background == 16 && mode == 3) {
+    if (autoBackground && mode == Mode::graphics2bpp) {
         firstOption = 0;
         optionEnd = 64;
     }
-    if (mode == 4) {
+    if (mode == Mode::automatic) {
         firstOption = 0;
         optionEnd = 81;
     }
@@ -181,7 +186,7 @@ void CGAMatcher::startMatch() {
         if ((attribute & 15) != (attribute >> 4))
             continue;
         for (int ch = 0; ch < 256; ++ch) {
-            if (mode == 4 || skipTable[ch] == 0) {
+            if (mode == Mode::automatic || skipTable[ch] == 0) {
                 solidCandidate[attribute] = (attribute << 8) | ch;
                 break;
             }
@@ -198,10 +203,10 @@ void CGAMatcher::startMatch() {
     fastSearch.clear();
     trialsRow = -1;
 
-    colourPlane.fill(mode == 2 ? 0 : static_cast<Byte>(background & 15));
+    colourPlane_.fill(mode == Mode::graphics1bpp ? 0 : static_cast<Byte>(background & 15));
     positionStep = positionStepFor(last);
     int groups = height / linesPerRow;
-    vram = Array<unsigned short>((width / positionStep) * groups);
+    vram_ = Array<unsigned short>((width / positionStep) * groups);
     currentRow = 0;
     totalMatchRows = groups * linesPerRow;
     // A picture lower than one row group has nothing to match.
@@ -209,8 +214,8 @@ void CGAMatcher::startMatch() {
     errorPlane = Bitmap<int>(width + 5, height + 1);
     trialPlane = Bitmap<int>(samplesFor(last) + 5, linesPerRow + 1);
     scratchRow = Array<int>(width + 5);
-    if (window != nullptr)
-        window->patternSet().clear();
+    if (observer != nullptr)
+        observer->patternSet().clear();
     currentOption = firstOption;
     bestRowError = noError;
     searching = optionEnd > firstOption + 1;
@@ -227,7 +232,7 @@ void CGAMatcher::startMatch() {
 bool CGAMatcher::candidateAllowed(int option, int f) const {
     if (option < 80)
         return true;
-    if (mode != 4 && skipTable[f & 255] != 0)
+    if (settings_.mode != Mode::automatic && skipTable[f & 255] != 0)
         return false;
     int attribute = f >> 8;
     // Every candidate of such an attribute shows the same solid cell.
@@ -252,14 +257,14 @@ std::uint64_t CGAMatcher::trialError(const RowContext& row, int x, int f) const 
         int* trial = scratch.row(i);
         int* below = scratch.row(i + 1);
         const int* error = row.error[i] + x;
-        const short* target = targetPlane.row(currentRow + i) + x;
+        const short* target = targetPlane_.row(currentRow + i) + x;
         for (int j = 0; j <= s; ++j) {
             int w = j == 0 || j == s ? 1 : 2;
             std::int64_t e = (static_cast<std::int64_t>(trial[j]) + error[j]) / 8 + target[j] -
                              wave[(s + 1) * i + j];
             sum += static_cast<std::uint64_t>(w * e * e);
-            trial[j + 4] += static_cast<int>(share(horizontalDiffusion, w, e));
-            below[j] += static_cast<int>(share(verticalDiffusion, w, e));
+            trial[j + 4] += static_cast<int>(share(settings_.horizontalDiffusion, w, e));
+            below[j] += static_cast<int>(share(settings_.verticalDiffusion, w, e));
         }
     }
     return sum;
@@ -300,10 +305,10 @@ int CGAMatcher::searchFast(RowContext& row, int x, int threads) {
     CandidateSearch::Position position;
     for (int i = 0; i < linesPerRow; ++i) {
         position.error[i] = row.error[i] + x;
-        position.target[i] = targetPlane.row(currentRow + i) + x;
+        position.target[i] = targetPlane_.row(currentRow + i) + x;
     }
-    position.horizontalDiffusion = horizontalDiffusion;
-    position.verticalDiffusion = verticalDiffusion;
+    position.horizontalDiffusion = settings_.horizontalDiffusion;
+    position.verticalDiffusion = settings_.verticalDiffusion;
     // Neighbouring positions often want the same candidate: its error bounds
     // the search from the start.
     std::uint64_t bound = noError;
@@ -347,10 +352,10 @@ CGAMatcher::RowContext CGAMatcher::planeContext(int option) {
 void CGAMatcher::showAndStore(int x, int best) {
     int c = currentOption;
     int s = samplesFor(c);
-    PatternSet* patterns = window != nullptr && !searching ? &window->patternSet() : nullptr;
+    PatternSet* patterns = observer != nullptr && !searching ? &observer->patternSet() : nullptr;
     for (int i = 0; i < linesPerRow; ++i) {
-        Byte* row = colourPlane.row(currentRow + i);
-        renderCandidate(c, row + x + 7, best, i);
+        Byte* row = colourPlane_.row(currentRow + i);
+        drawCandidate(c, row + x + 7, best, i);
         // Only the settling step shows the picture for good: the windows of
         // options that were merely tried are not part of it.
         if (patterns == nullptr)
@@ -365,14 +370,15 @@ void CGAMatcher::showAndStore(int x, int best) {
     int step = positionStepFor(c);
     int index = (width / step) * (currentRow / linesPerRow) + x / step;
     if (c >= 80) {
-        vram[index] = static_cast<unsigned short>(best);
+        vram_[index] = static_cast<unsigned short>(best);
     } else {
         // Samples 0-3 of the word go to bits 7-4, 4-7 to 3-0, 8-11 to
         // 15-12 and 12-15 to 11-8: the low byte then the high byte are the
         // card's display bytes in screen order, leftmost pixel high. Earlier
         // options tried on this row group left their own nibbles here.
         int shift = (x & 12) ^ 4;
-        vram[index] = static_cast<unsigned short>((vram[index] & ~(15 << shift)) | (best << shift));
+        vram_[index] =
+            static_cast<unsigned short>((vram_[index] & ~(15 << shift)) | (best << shift));
     }
 }
 
@@ -384,13 +390,13 @@ std::uint64_t CGAMatcher::diffuse(const RowContext& row, int x, int best) const 
     for (int i = 0; i < linesPerRow; ++i) {
         int* error = row.error[i] + x;
         int* below = row.error[i + 1] + x;
-        const short* target = targetPlane.row(currentRow + i) + x;
+        const short* target = targetPlane_.row(currentRow + i) + x;
         for (int j = 0; j <= s; ++j) {
             int w = j == 0 || j == s ? 1 : 2;
             std::int64_t e = error[j] / 8 + target[j] - wave[(s + 1) * i + j];
             rowError += static_cast<std::uint64_t>(w * e * e);
-            error[j + 4] += static_cast<int>(share(horizontalDiffusion, w, e));
-            below[j] += static_cast<int>(share(verticalDiffusion, w, e));
+            error[j + 4] += static_cast<int>(share(settings_.horizontalDiffusion, w, e));
+            below[j] += static_cast<int>(share(settings_.verticalDiffusion, w, e));
         }
     }
     return rowError;
@@ -463,8 +469,8 @@ bool CGAMatcher::step() {
         return false;
     if (refineSearch) {
         active = refineSearch->step(*this);
-        if (window != nullptr)
-            window->update();
+        if (observer != nullptr)
+            observer->update();
         return active;
     }
     int r = currentRow;
@@ -509,8 +515,8 @@ bool CGAMatcher::step() {
             rowError += diffuse(row, x, best);
         }
     }
-    if (window != nullptr)
-        window->update();
+    if (observer != nullptr)
+        observer->update();
 
     if (searching) {
         if (!optionErrors.empty())
@@ -526,7 +532,7 @@ bool CGAMatcher::step() {
         ++currentOption;
         if (currentOption == optionEnd) {
             currentOption = bestOption;
-            rowOptions[r] = bestOption;
+            rowOptions_[r] = bestOption;
             searching = false;
             bestRowError = noError;
         }

@@ -7,10 +7,8 @@
 namespace {
 
 std::vector<int> waveform(const CGAMatcher& m, int option, int candidate, int line) {
-    std::vector<int> w;
-    for (int j = 0; j <= CGAMatcher::samplesFor(option); ++j)
-        w.push_back(m.waveforms[m.waveformIndex(option, candidate, line, j)]);
-    return w;
+    const short* entries = m.waveform(option, candidate, line);
+    return std::vector<int>(entries, entries + CGAMatcher::samplesFor(option) + 1);
 }
 
 // Colour 15 throughout: levels 226, 197, 228, 201 at phases 0 to 3, and
@@ -18,7 +16,7 @@ std::vector<int> waveform(const CGAMatcher& m, int option, int candidate, int li
 // j = 0: 2 x (228 + 3 x 201 + 226) - 197 - 197 = 1720, and so on.
 TEST(CGAMatcherMatch, WaveformOfASteadyCandidate) {
     MatcherRig rig;
-    rig.matcher->background = 15;
+    rig.settings.background = 15;
     rig.start(filledPicture(16, 1, Vector3<Byte>(90, 90, 90)));
     EXPECT_EQ(waveform(*rig.matcher, 79, 0b1111, 0),
               (std::vector<int>{1720, 1696, 1688, 1712, 1720}));
@@ -41,8 +39,8 @@ TEST(CGAMatcherMatch, WaveformSeesTheRepeatedNeighbours) {
 TEST(CGAMatcherMatch, TextWaveformsCoverEveryLine) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.mode = 0;
-    m.characterHeight = 8;
+    rig.settings.mode = Mode::text40;
+    rig.settings.characterHeight = 8;
     rig.start(filledPicture(32, 8, Vector3<Byte>(90, 90, 90)));
     // The smiley's lines 0 and 1 differ; a solid attribute's lines do not.
     EXPECT_NE(waveform(m, 80, 0x1E01, 0), waveform(m, 80, 0x1E01, 1));
@@ -57,8 +55,8 @@ TEST(CGAMatcherMatch, TargetIsCentredOnThePictureSample) {
     Picture picture = filledPicture(24, 1, Vector3<Byte>(0, 0, 0));
     picture.pixel(10, 0) = Vector3<Byte>(255, 255, 255);
     rig.start(picture);
-    const short* target = rig.matcher->targetPlane.row(0);
-    ASSERT_EQ(rig.matcher->targetPlane.width(), 25);
+    const short* target = rig.matcher->targetPlane().row(0);
+    ASSERT_EQ(rig.matcher->targetPlane().width(), 25);
     int peak = 0;
     for (int x = 0; x <= 24; ++x)
         if (target[x] > target[peak])
@@ -76,8 +74,8 @@ TEST(CGAMatcherMatch, TargetIsCentredOnThePictureSample) {
 TEST(CGAMatcherMatch, HandCheckedTinyMatch) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.horizontalDiffusion = 0;
-    m.verticalDiffusion = 0;
+    rig.settings.horizontalDiffusion = 0;
+    rig.settings.verticalDiffusion = 0;
     Picture picture = filledPicture(32, 2, Vector3<Byte>(0, 0, 0));
     for (int x = 0; x < 8; ++x)
         picture.pixel(x, 0) = Vector3<Byte>(255, 255, 255);
@@ -85,14 +83,14 @@ TEST(CGAMatcherMatch, HandCheckedTinyMatch) {
         picture.pixel(x, 1) = Vector3<Byte>(255, 255, 255);
     rig.start(picture);
     EXPECT_EQ(rig.finish(), 2);
-    ASSERT_EQ(m.vram.count(), 4);
-    EXPECT_EQ(m.vram[0], 0x00FF);
-    EXPECT_EQ(m.vram[1], 0x0000);
-    EXPECT_EQ(m.vram[2], 0xFFFF);
-    EXPECT_EQ(m.vram[3], 0xFFFF);
+    ASSERT_EQ(m.vram().count(), 4);
+    EXPECT_EQ(m.vram()[0], 0x00FF);
+    EXPECT_EQ(m.vram()[1], 0x0000);
+    EXPECT_EQ(m.vram()[2], 0xFFFF);
+    EXPECT_EQ(m.vram()[3], 0xFFFF);
     for (int x = 0; x < 32; ++x) {
-        EXPECT_EQ(m.colourPlane.pixel(x + 7, 0), x < 8 ? 15 : 0) << x;
-        EXPECT_EQ(m.colourPlane.pixel(x + 7, 1), 15) << x;
+        EXPECT_EQ(m.colourPlane().pixel(x + 7, 0), x < 8 ? 15 : 0) << x;
+        EXPECT_EQ(m.colourPlane().pixel(x + 7, 1), 15) << x;
     }
     EXPECT_EQ(rig.observer.updates, 2);
 }
@@ -100,12 +98,12 @@ TEST(CGAMatcherMatch, HandCheckedTinyMatch) {
 TEST(CGAMatcherMatch, PictureLowerThanARowGroupEndsAtOnce) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.mode = 0;
-    m.characterHeight = 8;
+    rig.settings.mode = Mode::text40;
+    rig.settings.characterHeight = 8;
     rig.start(filledPicture(32, 5, Vector3<Byte>(200, 10, 10)));
     EXPECT_FALSE(m.isActive());
     EXPECT_FALSE(m.step());
-    EXPECT_EQ(m.vram.count(), 0);
+    EXPECT_EQ(m.vram().count(), 0);
     EXPECT_EQ(m.totalRows(), 0);
     EXPECT_EQ(rig.observer.updates, 0);
 }
@@ -113,20 +111,20 @@ TEST(CGAMatcherMatch, PictureLowerThanARowGroupEndsAtOnce) {
 TEST(CGAMatcherMatch, IncompleteLastRowGroupKeepsTheBorder) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.mode = 0;
-    m.characterHeight = 3;
-    m.background = 4;
+    rig.settings.mode = Mode::text40;
+    rig.settings.characterHeight = 3;
+    rig.settings.background = 4;
     rig.start(filledPicture(32, 8, Vector3<Byte>(250, 250, 250)));
     EXPECT_EQ(m.totalRows(), 6);
     EXPECT_EQ(rig.finish(), 2);
     EXPECT_EQ(m.rowsSettled(), 6);
-    EXPECT_EQ(m.vram.count(), 2 * 2);
+    EXPECT_EQ(m.vram().count(), 2 * 2);
     for (int y = 6; y < 8; ++y)
         for (int x = 0; x < 46; ++x)
-            EXPECT_EQ(m.colourPlane.pixel(x, y), 4) << x << "," << y;
+            EXPECT_EQ(m.colourPlane().pixel(x, y), 4) << x << "," << y;
     int matched = 0;
     for (int x = 7; x < 39; ++x)
-        matched += m.colourPlane.pixel(x, 0) != 4;
+        matched += m.colourPlane().pixel(x, 0) != 4;
     EXPECT_GT(matched, 0);
 }
 
@@ -135,95 +133,95 @@ TEST(CGAMatcherMatch, IncompleteLastRowGroupKeepsTheBorder) {
 TEST(CGAMatcherMatch, AutoBackgroundTriesEveryForegroundPerScanline) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.background = 16;
+    rig.settings.background = 16;
     std::mt19937 random(3);
     rig.start(randomPicture(random, 48, 4));
     EXPECT_TRUE(m.searchesSeveralOptions());
     EXPECT_EQ(rig.finish(), 4 * 17);
     EXPECT_EQ(rig.observer.updates, 4 * 17);
     for (int y = 0; y < 4; ++y) {
-        EXPECT_GE(m.rowOptions[y], 64);
-        EXPECT_LT(m.rowOptions[y], 80);
+        EXPECT_GE(m.rowOptions()[y], 64);
+        EXPECT_LT(m.rowOptions()[y], 80);
     }
 }
 
 // The statistics must see only what is shown: the windows of the settled
 // rows, none of the options that were tried and lost.
 TEST(CGAMatcherMatch, PatternSetHoldsOnlyTheSettledPicture) {
-    for (int mode : {2, 3, 4}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode);
+    for (Mode mode : {Mode::graphics1bpp, Mode::graphics2bpp, Mode::automatic}) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
         MatcherRig rig;
         CGAMatcher& m = *rig.matcher;
-        m.mode = mode;
-        m.background = 16;
-        std::mt19937 random(11 + mode);
+        rig.settings.mode = mode;
+        rig.settings.background = 16;
+        std::mt19937 random(11 + static_cast<int>(mode));
         rig.start(randomPicture(random, 48, 3));
         rig.finish();
-        EXPECT_EQ(contentsOf(rig.observer.patterns), windowsOf(m.colourPlane, 7, 48 + 7, 3));
+        EXPECT_EQ(contentsOf(rig.observer.patterns), windowsOf(m.colourPlane(), 7, 48 + 7, 3));
     }
 }
 
 TEST(CGAMatcherMatch, AutoModeSettlesEachScanlineUnderOneOption) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.mode = 4;
-    m.characterHeight = 1;
+    rig.settings.mode = Mode::automatic;
+    rig.settings.characterHeight = 1;
     std::mt19937 random(5);
     rig.start(randomPicture(random, 32, 3));
     EXPECT_EQ(m.firstSearchedOption(), 0);
     EXPECT_EQ(m.searchedOptionEnd(), 81);
     EXPECT_EQ(rig.finish(), 3 * 82);
     for (int y = 0; y < 3; ++y)
-        EXPECT_LE(m.rowOptions[y], 80);
+        EXPECT_LE(m.rowOptions()[y], 80);
 }
 
 TEST(CGAMatcherMatch, RestartKeepsRowOptionsOfRowsNotMatchedAgain) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.background = 16;
+    rig.settings.background = 16;
     std::mt19937 random(9);
     rig.start(randomPicture(random, 32, 3));
     rig.finish();
-    std::vector<int> before(m.rowOptions.begin(), m.rowOptions.end());
+    std::vector<int> before(m.rowOptions().begin(), m.rowOptions().end());
     m.initialise();
     for (int i = 0; i < 17; ++i)
         m.step();
     EXPECT_EQ(m.rowsSettled(), 1);
-    EXPECT_EQ(m.rowOptions[1], before[1]);
-    EXPECT_EQ(m.rowOptions[2], before[2]);
+    EXPECT_EQ(m.rowOptions()[1], before[1]);
+    EXPECT_EQ(m.rowOptions()[2], before[2]);
 }
 
 TEST(CGAMatcherMatch, SkipTableOfEachCharacterSet) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.mode = 0;
+    rig.settings.mode = Mode::text40;
     auto allowed = [&] {
         std::vector<int> codes;
         for (int ch = 0; ch < 256; ++ch)
-            if (m.skipTable[ch] == 0)
+            if (!m.skipsCharacter(ch))
                 codes.push_back(ch);
         return codes;
     };
     Picture picture = filledPicture(16, 8, Vector3<Byte>(90, 90, 90));
-    m.palette = 0;
+    rig.settings.palette = 0;
     rig.start(picture);
     EXPECT_EQ(allowed(), (std::vector<int>{0xdd}));
-    m.palette = 2;
+    rig.settings.palette = 2;
     rig.start(picture);
     EXPECT_EQ(allowed(), (std::vector<int>{0x13, 0x55, 0xb0, 0xb1}));
-    m.palette = 3;
-    m.characterHeight = 8;
+    rig.settings.palette = 3;
+    rig.settings.characterHeight = 8;
     rig.start(picture);
     std::vector<int> codes = allowed();
     // Blank (0, 32, 255), solid (219), the inverse bullet and circle (8,
     // 10) and the right half block, the inverse of the left one (222), are
     // out; the 8x8 font has no other duplicates or inverses.
     for (int ch : {0, 32, 255, 219, 8, 10, 222, 223})
-        EXPECT_EQ(m.skipTable[ch], 1) << ch;
+        EXPECT_TRUE(m.skipsCharacter(ch)) << ch;
     EXPECT_EQ(codes.size(), 256u - 8u);
-    EXPECT_EQ(m.skipTable[7], 0);
-    EXPECT_EQ(m.skipTable[221], 0);
-    m.mode = 2;
+    EXPECT_FALSE(m.skipsCharacter(7));
+    EXPECT_FALSE(m.skipsCharacter(221));
+    rig.settings.mode = Mode::graphics1bpp;
     rig.start(picture);
     EXPECT_EQ(allowed().size(), 256u);
 }

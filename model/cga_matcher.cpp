@@ -50,21 +50,35 @@ CGAMatcher::CGAMatcher() : skipTable(256) {}
 
 CGAMatcher::~CGAMatcher() = default;
 
+void CGAMatcher::setSettings(const MatcherSettings& settings) {
+    settings.validate();
+    settings_ = settings;
+    if (settings.match != MatcherSettings::Match::automatic) {
+        decided_ = true;
+        matchOn_ = settings.match == MatcherSettings::Match::on;
+    }
+}
+
+void CGAMatcher::setTelevision(CompositeTable* tableObject, NTSCDecoder* decoderObject) {
+    table = tableObject;
+    decoder = decoderObject;
+}
+
 void CGAMatcher::setInput(const Bitmap<Vector3<Byte>>& input) {
     // A match of an earlier picture cannot go on over this one's planes.
     active = false;
     picture = input;
     width = input.width();
     height = input.height();
-    colourPlane = Bitmap<Byte>(width + 14, height);
+    colourPlane_ = Bitmap<Byte>(width + 14, height);
     paddedPicture = Bitmap<Vector3<Byte>>(width + 11, height);
     paddedPicture.fill(Vector3<Byte>(0, 0, 0));
     paddedPicture.subBitmap(5, 0, width, height).copyFrom(picture);
-    rowOptions = Array<int>(height);
+    rowOptions_ = Array<int>(height);
 }
 
 void CGAMatcher::initialise() {
-    if (matchOn)
+    if (matchOn_)
         startMatch();
     else
         quantise();
@@ -104,12 +118,16 @@ void CGAMatcher::loadRom() {
 }
 
 void CGAMatcher::renderCandidate(Byte* out, int candidate, int line) {
-    if (currentOption >= 80)
-        loadRom();
     renderCandidate(currentOption, out, candidate, line);
 }
 
-void CGAMatcher::renderCandidate(int option, Byte* out, int candidate, int line) const {
+void CGAMatcher::renderCandidate(int option, Byte* out, int candidate, int line) {
+    if (option >= 80)
+        loadRom();
+    drawCandidate(option, out, candidate, line);
+}
+
+void CGAMatcher::drawCandidate(int option, Byte* out, int candidate, int line) const {
     if (option < 64) {
         Byte background = static_cast<Byte>(option & 15);
         int base = paletteBase[option >> 4];
@@ -127,7 +145,7 @@ void CGAMatcher::renderCandidate(int option, Byte* out, int candidate, int line)
             out[k] = ((candidate >> (3 - k)) & 1) != 0 ? foreground : 0;
         return;
     }
-    int glyphLine = characterHeight != 0 ? line : 0;
+    int glyphLine = settings_.characterHeight != MatcherSettings::doubledHeight ? line : 0;
     int glyph = rom[fontOffset + 8 * (candidate & 255) + glyphLine];
     int attribute = (candidate >> 8) & 255;
     Byte foreground = static_cast<Byte>(attribute & 15);

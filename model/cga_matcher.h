@@ -1,8 +1,8 @@
 #pragma once
 
-// The model of the CGA card and of what it displays: the settings (mode,
-// palette, background, character height), the input picture in the form the
-// model needs, the character ROM, and the results: the RGBI colour of every
+// The model of the CGA card and of what it displays: the settings (a
+// MatcherSettings value), the input picture in the form the model needs, the
+// character ROM, and the results: the RGBI colour of every
 // sample (colourPlane), the video memory words (vram) and the option chosen
 // for each row group (rowOptions). With matching off the picture is
 // quantised straight to the 16 RGBI colours; with matching on an
@@ -22,6 +22,7 @@
 #include "model/composite_table.h"
 #include "model/line_objective.h"
 #include "model/match_observer.h"
+#include "model/matcher_settings.h"
 #include "support/array.h"
 #include "support/bitmap.h"
 #include "support/file_system_object.h"
@@ -38,6 +39,7 @@ class WorkerPool;
 
 class CGAMatcher {
 public:
+    using Mode = MatcherSettings::Mode;
     // How step looks for the best candidate. Both give the same results; the
     // plain form is the reference the fast one is tested against.
     enum class SearchForm { plain, fast };
@@ -50,22 +52,41 @@ public:
     CGAMatcher();
     ~CGAMatcher();
 
+    // The settings take effect at the next initialise. Throws when they are
+    // out of range. Match on or off takes the decision whether to match;
+    // Auto leaves it to the first quantise (or keeps the one taken).
+    void setSettings(const MatcherSettings& settings);
+    const MatcherSettings& settings() const { return settings_; }
+    // The composite table and the decoder the match encodes and measures
+    // with (not owned; both needed before a match starts).
+    void setTelevision(CompositeTable* table, NTSCDecoder* decoder);
+    // Who is told of every step and keeps the pattern set (not owned; may be
+    // none).
+    void setObserver(MatchObserver* observer) { this->observer = observer; }
+
     // Keeps the picture (already normalised by the driver) and sizes the
     // working planes for it.
     void setInput(const Bitmap<Vector3<Byte>>& input);
-    // Restarts from the current settings: a full match when matchOn is set,
+    // Restarts from the current settings: a full match when matching is on,
     // otherwise the direct conversion.
     void initialise();
     // Converts the picture to the nearest RGBI colours. The first call in the
-    // object's life decides whether matching is wanted.
+    // object's life decides whether matching is wanted, unless the settings
+    // decided it.
     void quantise();
     // Writes the first (samples per position) samples of candidate for the
     // given line of the row group under the current option.
     void renderCandidate(Byte* out, int candidate, int line);
+    // The same under the given option.
+    void renderCandidate(int option, Byte* out, int candidate, int line);
     // Prepares a full match from the current settings, table and decoder.
     void startMatch();
     // Matches one row group under one option; true while work remains.
     bool step();
+
+    // Whether the decision to match has been taken, and what it is.
+    bool decided() const { return decided_; }
+    bool matchOn() const { return matchOn_; }
 
     // The data files. Each creates the named file anew.
     void saveVRAM(const String& name) const;
@@ -90,7 +111,16 @@ public:
     void loadRom();
     bool romLoaded() const { return rom.length() != 0; }
     // Whether the current mode uses the ROM.
-    bool modeNeedsRom() const { return mode == 0 || mode == 1 || mode == 4; }
+    bool modeNeedsRom() const { return settings_.usesRom(); }
+
+    // The normalised picture's size: samples per scanline and scanlines.
+    int pictureWidth() const { return width; }
+    int pictureHeight() const { return height; }
+    // The results: the RGBI colour of every sample (column k is sample
+    // k - 7), the video memory words and the option chosen per scanline.
+    const Bitmap<Byte>& colourPlane() const { return colourPlane_; }
+    const Array<unsigned short>& vram() const { return vram_; }
+    const Array<int>& rowOptions() const { return rowOptions_; }
 
     // Progress of the match, for a progress bar.
     bool isActive() const { return active; }
@@ -105,43 +135,14 @@ public:
     int firstSearchedOption() const { return firstOption; }
     int searchedOptionEnd() const { return optionEnd; }
 
-    // Settings.
-    int mode = 2; // 0 40-column text, 1 80-column text, 2 1bpp, 3 2bpp, 4 "Auto"
-    int palette = 3;
-    int background = 15;     // 16: "Auto"
-    int characterHeight = 1; // 0: "1 doubled"
-    bool decided = false;
-    bool matchOn = false;
-
-    int width = 0;
-    int height = 0;
-    Bitmap<Vector3<Byte>> picture;
-    Bitmap<Byte> colourPlane;
-    CompositeTable* table = nullptr;
-    NTSCDecoder* decoder = nullptr;
-    MatchObserver* window = nullptr;
-    String rom;
-    bool active = false;
-    Array<short> waveforms;
-    Bitmap<Vector3<Byte>> paddedPicture;
-    Array<unsigned short> vram;
-    Bitmap<short> targetPlane;
-    int candidateCount = 0;
-    Bitmap<int> errorPlane;
-    Bitmap<int> trialPlane;
-    int positionStep = 16;
-    int samplesPerPosition = 4;
-    int linesPerRow = 1;
-    int horizontalDiffusion = 256; // 256 = 1.0
-    int verticalDiffusion = 256;
-    std::uint64_t bestRowError = UINT64_MAX;
-    Array<Byte> skipTable;
-    Array<int> rowOptions;
-    int firstOption = 0;
-    int optionEnd = 0;
-    int currentOption = 0;
-    bool searching = false;
-    int bestOption = 0;
+    // What startMatch prepared, for inspection: the target signal, the
+    // filtered waveform of a candidate (samples per position + 1 entries),
+    // and whether the current character set leaves a character out.
+    const Bitmap<short>& targetPlane() const { return targetPlane_; }
+    const short* waveform(int option, int candidate, int line) const {
+        return waveforms.data() + waveformIndex(option, candidate, line, 0);
+    }
+    bool skipsCharacter(int code) const { return skipTable[code] != 0; }
 
     // Search machinery (not part of the card's model).
     SearchForm searchForm = SearchForm::fast;
@@ -161,12 +162,11 @@ public:
     static int samplesFor(int option) { return option == 80 ? 16 : option == 81 ? 8 : 4; }
     static int candidatesFor(int option) { return option >= 80 ? 65536 : 16; }
     static int positionStepFor(int option) { return option == 81 ? 8 : 16; }
-    int waveformIndex(int option, int candidate, int line, int j) const {
-        int s = samplesFor(option);
-        return option * 1280 + (s + 1) * (linesPerRow * candidate + line) + j;
-    }
 
 private:
+    // Tests that stand a finished match up without running one.
+    friend struct CGAMatcherTestAccess;
+
     // Where one row group's search reads and diffuses its errors: the error
     // plane's rows of the group and the row below it, or an option trial's
     // copy of them.
@@ -184,7 +184,19 @@ private:
         std::uint64_t rowError = 0;
     };
 
-    void renderCandidate(int option, Byte* out, int candidate, int line) const;
+    // The waveform table: each option's waveforms start optionStride
+    // entries after the previous option's, room for a graphics option's 16
+    // candidates of 5 entries on every line of the tallest row group. The
+    // one text option of a match comes last, so its 65536 candidates run on
+    // past the stride.
+    static constexpr int optionStride = 1280;
+    static_assert(optionStride >= 16 * MatcherSettings::tallestCharacter * 5);
+
+    int waveformIndex(int option, int candidate, int line, int j) const {
+        int s = samplesFor(option);
+        return option * optionStride + (s + 1) * (linesPerRow * candidate + line) + j;
+    }
+    void drawCandidate(int option, Byte* out, int candidate, int line) const;
     void buildSkipTable();
     void buildTarget();
     void buildWaveforms();
@@ -202,6 +214,38 @@ private:
     // Searches the whole row group, the winners to best (one per position).
     std::uint64_t searchRow(RowContext& row, int* best, int threads);
     void tryOptions();
+
+    MatcherSettings settings_;
+    bool decided_ = false;
+    bool matchOn_ = false;
+
+    int width = 0;
+    int height = 0;
+    Bitmap<Vector3<Byte>> picture;
+    Bitmap<Byte> colourPlane_;
+    CompositeTable* table = nullptr;
+    NTSCDecoder* decoder = nullptr;
+    MatchObserver* observer = nullptr;
+    String rom;
+    bool active = false;
+    Array<short> waveforms;
+    Bitmap<Vector3<Byte>> paddedPicture;
+    Array<unsigned short> vram_;
+    Bitmap<short> targetPlane_;
+    int candidateCount = 0;
+    Bitmap<int> errorPlane;
+    Bitmap<int> trialPlane;
+    int positionStep = 16;
+    int samplesPerPosition = 4;
+    int linesPerRow = 1;
+    std::uint64_t bestRowError = UINT64_MAX;
+    Array<Byte> skipTable;
+    Array<int> rowOptions_;
+    int firstOption = 0;
+    int optionEnd = 0;
+    int currentOption = 0;
+    bool searching = false;
+    int bestOption = 0;
 
     FileSystemObject romFileObject; // none: the default name
     int currentRow = 0;             // first scanline of the current row group

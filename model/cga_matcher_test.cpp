@@ -12,9 +12,8 @@
 namespace {
 
 std::vector<int> rendered(CGAMatcher& matcher, int option, int candidate, int line) {
-    matcher.currentOption = option;
     Byte out[16] = {};
-    matcher.renderCandidate(out, candidate, line);
+    matcher.renderCandidate(option, out, candidate, line);
     return std::vector<int>(out, out + CGAMatcher::samplesFor(option));
 }
 
@@ -46,7 +45,8 @@ TEST(CGAMatcherRender, GraphicsCandidates) {
 TEST(CGAMatcherRender, TextCandidatesComeFromTheRom) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.characterHeight = 2;
+    rig.settings.characterHeight = 2;
+    m.setSettings(rig.settings);
     int word = 0x1E01; // smiley, yellow (14) on blue (1)
     EXPECT_EQ(rendered(m, 80, word, 0),
               (std::vector<int>{1, 1, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 1, 1}));
@@ -54,7 +54,8 @@ TEST(CGAMatcherRender, TextCandidatesComeFromTheRom) {
               (std::vector<int>{14, 14, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 14, 14}));
     EXPECT_EQ(rendered(m, 81, word, 1), (std::vector<int>{14, 1, 1, 1, 1, 1, 1, 14}));
     // "1 doubled": both scanlines of the row show glyph line 0.
-    m.characterHeight = 0;
+    rig.settings.characterHeight = MatcherSettings::doubledHeight;
+    m.setSettings(rig.settings);
     EXPECT_EQ(rendered(m, 81, word, 1), rendered(m, 81, word, 0));
     EXPECT_EQ(rendered(m, 81, word, 1), (std::vector<int>{1, 14, 14, 14, 14, 14, 14, 1}));
 }
@@ -84,20 +85,20 @@ TEST(CGAMatcherRom, OnlyTextModesReadTheRom) {
     CGAMatcher& m = *rig.matcher;
     m.setRomFile(FileSystemObject(String(testing::TempDir() + "no_such_rom.u33")));
     Picture picture = filledPicture(32, 4, Vector3<Byte>(200, 30, 90));
-    for (int mode : {2, 3}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode);
-        m.mode = mode;
+    for (Mode mode : {Mode::graphics1bpp, Mode::graphics2bpp}) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
+        rig.settings.mode = mode;
         EXPECT_NO_THROW(rig.start(picture));
         EXPECT_TRUE(m.isActive());
         rig.finish();
     }
-    for (int mode : {0, 1, 4}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode);
-        m.mode = mode;
+    for (Mode mode : {Mode::text40, Mode::text80, Mode::automatic}) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
+        rig.settings.mode = mode;
         EXPECT_THROW(rig.start(picture), Exception);
     }
     m.setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
-    m.mode = 0;
+    rig.settings.mode = Mode::text40;
     EXPECT_NO_THROW(rig.start(picture));
     EXPECT_TRUE(m.romLoaded());
 }
@@ -119,7 +120,7 @@ TEST(CGAMatcherQuantise, NearestColours) {
                      << int(c.pixel.x) << "," << int(c.pixel.y) << "," << int(c.pixel.z));
         MatcherRig rig;
         rig.start(filledPicture(3, 1, c.pixel), false);
-        EXPECT_EQ(rig.matcher->colourPlane.pixel(8, 0), c.colour);
+        EXPECT_EQ(rig.matcher->colourPlane().pixel(8, 0), c.colour);
     }
 }
 
@@ -134,17 +135,17 @@ TEST(CGAMatcherQuantise, MatchDecision) {
         picture.pixel(5, 1) = pixel;
         rig.matcher->setInput(picture);
         rig.matcher->initialise();
-        EXPECT_TRUE(rig.matcher->decided);
-        EXPECT_EQ(rig.matcher->matchOn, expected);
+        EXPECT_TRUE(rig.matcher->decided());
+        EXPECT_EQ(rig.matcher->matchOn(), expected);
         EXPECT_EQ(rig.matcher->isActive(), expected);
     }
     MatcherRig rig;
     rig.matcher->setInput(filledPicture(16, 2, Vector3<Byte>(0, 0, 0)));
     rig.matcher->initialise();
-    EXPECT_FALSE(rig.matcher->matchOn);
+    EXPECT_FALSE(rig.matcher->matchOn());
     rig.matcher->setInput(filledPicture(16, 2, Vector3<Byte>(128, 128, 128)));
     rig.matcher->initialise();
-    EXPECT_FALSE(rig.matcher->matchOn) << "the decision is taken only once";
+    EXPECT_FALSE(rig.matcher->matchOn()) << "the decision is taken only once";
 }
 
 TEST(CGAMatcherQuantise, RgbiSamplesQuantiseExactlyWithoutMatching) {
@@ -158,12 +159,12 @@ TEST(CGAMatcherQuantise, RgbiSamplesQuantiseExactlyWithoutMatching) {
         Picture picture = loadSample(name);
         rig.matcher->setInput(picture);
         rig.matcher->initialise();
-        EXPECT_FALSE(rig.matcher->matchOn);
+        EXPECT_FALSE(rig.matcher->matchOn());
         EXPECT_FALSE(rig.matcher->isActive());
         int wrong = 0;
         for (int y = 0; y < picture.height(); ++y) {
             for (int x = 0; x < picture.width(); ++x) {
-                const int* c = rgbi[rig.matcher->colourPlane.pixel(x + 7, y)];
+                const int* c = rgbi[rig.matcher->colourPlane().pixel(x + 7, y)];
                 Vector3<Byte> p = picture.pixel(x, y);
                 wrong += p.x != c[0] || p.y != c[1] || p.z != c[2];
             }
@@ -173,25 +174,30 @@ TEST(CGAMatcherQuantise, RgbiSamplesQuantiseExactlyWithoutMatching) {
     MatcherRig rig;
     rig.matcher->setInput(loadSample("chelsea_320x200.png"));
     rig.matcher->initialise();
-    EXPECT_TRUE(rig.matcher->matchOn);
+    EXPECT_TRUE(rig.matcher->matchOn());
     EXPECT_TRUE(rig.matcher->isActive());
 }
 
 TEST(CGAMatcherQuantise, BordersFollowTheMode) {
     struct Case {
-        int mode;
+        Mode mode;
         int background;
         int border;
     };
-    const Case cases[] = {{2, 9, 0}, {3, 9, 9}, {0, 16, 0}, {1, 3, 3}, {4, 12, 12}};
+    const Case cases[] = {{Mode::graphics1bpp, 9, 0},
+                          {Mode::graphics2bpp, 9, 9},
+                          {Mode::text40, 16, 0},
+                          {Mode::text80, 3, 3},
+                          {Mode::automatic, 12, 12}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " background " << c.background);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << static_cast<int>(c.mode) << " background " << c.background);
         MatcherRig rig;
-        rig.matcher->mode = c.mode;
-        rig.matcher->background = c.background;
+        rig.settings.mode = c.mode;
+        rig.settings.background = c.background;
         Picture picture = filledPicture(32, 2, Vector3<Byte>(255, 255, 255));
         rig.start(picture, false);
-        const Bitmap<Byte>& plane = rig.matcher->colourPlane;
+        const Bitmap<Byte>& plane = rig.matcher->colourPlane();
         for (int y = 0; y < 2; ++y) {
             for (int k = 0; k < 7; ++k) {
                 EXPECT_EQ(plane.pixel(k, y), c.border);
@@ -215,7 +221,7 @@ TEST(CGAMatcherQuantise, PatternSetHoldsEveryWindowOnceWithItsShownPhase) {
     Picture picture = randomPicture(random, 40, 3);
     rig.start(picture, false);
     const PatternSet& patterns = rig.observer.patterns;
-    auto expected = windowsOf(rig.matcher->colourPlane, 7, 40 + 14, 3);
+    auto expected = windowsOf(rig.matcher->colourPlane(), 7, 40 + 14, 3);
     EXPECT_EQ(contentsOf(patterns), expected);
     EXPECT_EQ(patterns.count(), static_cast<int>(expected.size()));
 }

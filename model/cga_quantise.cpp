@@ -19,11 +19,12 @@ constexpr int matchDistance = 675;
 } // namespace
 
 void CGAMatcher::quantise() {
-    Byte border = mode == 2 ? 0 : static_cast<Byte>(background & 15);
+    Byte border =
+        settings_.mode == Mode::graphics1bpp ? 0 : static_cast<Byte>(settings_.background & 15);
     int largest = 0;
     for (int y = 0; y < height; ++y) {
         const Vector3<Byte>* in = picture.row(y);
-        Byte* out = colourPlane.row(y);
+        Byte* out = colourPlane_.row(y);
         for (int k = 0; k < 7; ++k) {
             out[k] = border;
             out[width + 7 + k] = border;
@@ -49,15 +50,15 @@ void CGAMatcher::quantise() {
         }
     }
 
-    if (window != nullptr) {
-        PatternSet& patterns = window->patternSet();
+    if (observer != nullptr) {
+        PatternSet& patterns = observer->patternSet();
         patterns.clear();
         for (int y = 0; y < height; ++y) {
-            const Byte* row = colourPlane.row(y);
+            const Byte* row = colourPlane_.row(y);
             std::uint32_t key = 0;
             for (int k = 0; k < width + 14; ++k) {
                 key = (key >> 4) | (static_cast<std::uint32_t>(row[k]) << 28);
-                // The window of columns k - 7 to k, recorded with the phase
+                // The observer of columns k - 7 to k, recorded with the phase
                 // of its second-oldest colour, where the statistics start
                 // decoding it.
                 if (k >= 7)
@@ -66,10 +67,10 @@ void CGAMatcher::quantise() {
         }
     }
 
-    if (!decided) {
-        decided = true;
-        matchOn = largest >= matchDistance;
-        if (matchOn) {
+    if (!decided_) {
+        decided_ = true;
+        matchOn_ = largest >= matchDistance;
+        if (matchOn_) {
             startMatch();
             return;
         }

@@ -26,13 +26,13 @@ std::uint64_t LookaheadSearch::place(const CGAMatcher& m, State& state, int offs
     for (int i = 0; i < lines; ++i) {
         int* error = state.error.data() + static_cast<std::size_t>(i) * stride + offset;
         int* below = error + stride;
-        const short* target = m.targetPlane.row(m.currentRow + i) + x0 + offset;
+        const short* target = m.targetPlane_.row(m.currentRow + i) + x0 + offset;
         for (int j = 0; j <= s; ++j) {
             int w = j == 0 || j == s ? 1 : 2;
             std::int64_t e = error[j] / 8 + target[j] - wave[(s + 1) * i + j];
             sum += static_cast<std::uint64_t>(w * e * e);
-            error[j + 4] += static_cast<int>(share(m.horizontalDiffusion, w, e));
-            below[j] += static_cast<int>(share(m.verticalDiffusion, w, e));
+            error[j + 4] += static_cast<int>(share(m.settings_.horizontalDiffusion, w, e));
+            below[j] += static_cast<int>(share(m.settings_.verticalDiffusion, w, e));
         }
     }
     return sum;
@@ -66,10 +66,10 @@ void LookaheadSearch::shortlistAt(CGAMatcher& m, const State& state, int depth) 
     CandidateSearch::Position position;
     for (int i = 0; i < lines; ++i) {
         position.error[i] = state.error.data() + static_cast<std::size_t>(i) * stride + offset;
-        position.target[i] = m.targetPlane.row(m.currentRow + i) + x0 + offset;
+        position.target[i] = m.targetPlane_.row(m.currentRow + i) + x0 + offset;
     }
-    position.horizontalDiffusion = m.horizontalDiffusion;
-    position.verticalDiffusion = m.verticalDiffusion;
+    position.horizontalDiffusion = m.settings_.horizontalDiffusion;
+    position.verticalDiffusion = m.settings_.verticalDiffusion;
     int greedy = m.fastSearch.search(c, position, std::numeric_limits<std::uint64_t>::max(),
                                      &m.workerPool(), threads);
     std::vector<std::pair<std::uint64_t, int>> ranked;

@@ -23,16 +23,16 @@ Bitmap<Byte> matched(const Setting& s, const Picture& input, CGAMatcher::Search 
                      int positions, int diffusion) {
     MatcherRig rig;
     CGAMatcher& m = *rig.matcher;
-    m.mode = s.mode;
-    m.background = s.background;
-    m.characterHeight = s.characterHeight;
+    rig.settings.mode = static_cast<Mode>(s.mode);
+    rig.settings.background = s.background;
+    rig.settings.characterHeight = s.characterHeight;
     m.search = search;
     m.lookaheadPositions = positions;
-    m.horizontalDiffusion = diffusion;
-    m.verticalDiffusion = diffusion;
+    rig.settings.horizontalDiffusion = diffusion;
+    rig.settings.verticalDiffusion = diffusion;
     rig.start(input);
     rig.finish();
-    return m.colourPlane;
+    return m.colourPlane();
 }
 
 bool samePlanes(const Bitmap<Byte>& a, const Bitmap<Byte>& b) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 using Picture = Bitmap<Vector3<Byte>>;
+using Mode = MatcherSettings::Mode;
 
 class RecordingObserver : public MatchObserver {
 public:
@@ -37,17 +38,16 @@ struct MatcherRig {
         table.burst(burst);
         decoder.calculateBurst(burst);
         matcher = std::make_unique<CGAMatcher>();
-        matcher->table = &table;
-        matcher->decoder = &decoder;
-        matcher->window = &observer;
+        matcher->setTelevision(&table, &decoder);
+        matcher->setObserver(&observer);
         matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
     }
-    // Starts a match with the current settings on the picture, or quantises
+    // Starts a match with the rig's settings on the picture, or quantises
     // with matching off.
     void start(const Picture& picture, bool match = true) {
+        settings.match = match ? MatcherSettings::Match::on : MatcherSettings::Match::off;
+        matcher->setSettings(settings);
         matcher->setInput(picture);
-        matcher->decided = true;
-        matcher->matchOn = match;
         matcher->initialise();
     }
     // Steps until the match ends; returns the steps that did work.
@@ -60,6 +60,7 @@ struct MatcherRig {
         return steps;
     }
 
+    MatcherSettings settings;
     CompositeTable table;
     NTSCDecoder decoder;
     RecordingObserver observer;

@@ -27,6 +27,8 @@ void PatternSet::clear() {
     nodes.swap(fresh);
     buckets = 1;
     elementCount = 0;
+    insertionOrder.clear();
+    ++clears;
 }
 
 bool PatternSet::contains(Element element) const {
@@ -45,7 +47,10 @@ bool PatternSet::contains(Element element) const {
 void PatternSet::insert(Element element) {
     if (elementCount == buckets)
         grow();
+    int before = elementCount;
     insertNew(element);
+    if (elementCount != before)
+        insertionOrder.push_back(element);
 }
 
 void PatternSet::insertNew(Element element) {

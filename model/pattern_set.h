@@ -45,6 +45,11 @@ public:
     void clear();
 
     int count() const { return elementCount; }
+    // The elements in the order they were first inserted, for whoever takes in only the
+    // elements added since it last looked.
+    const std::vector<Element>& added() const { return insertionOrder; }
+    // Counts the clears: a changed number means the elements seen before may be gone.
+    int generation() const { return clears; }
     int bucketCount() const { return buckets; }
     bool contains(Element element) const;
 
@@ -66,4 +71,6 @@ private:
     std::vector<Node> nodes;
     int buckets = 0;
     int elementCount = 0;
+    std::vector<Element> insertionOrder;
+    int clears = 0;
 };

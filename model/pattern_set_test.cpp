@@ -53,6 +53,26 @@ TEST(PatternSet, IteratesBucketsInOrderAndRingsInInsertionOrder) {
               (std::vector<std::pair<std::uint32_t, int>>{{4, 0}, {8, 0}, {12, 3}, {1, 0}}));
 }
 
+// added lists each element once, in the order it first came, through growth and repeats;
+// clear empties it and counts a new generation.
+TEST(PatternSet, KeepsTheOrderOfFirstInsertion) {
+    PatternSet set;
+    int generation = set.generation();
+    set.insert(4, 0);
+    set.insert(1, 0);
+    set.insert(4, 0);
+    set.insert(8, 0);
+    set.insert(12, 3);
+    set.insert(1, 0);
+    EXPECT_EQ(set.added(), (std::vector<PatternSet::Element>{{4, 0}, {1, 0}, {8, 0}, {12, 3}}));
+    EXPECT_EQ(set.generation(), generation);
+    set.clear();
+    EXPECT_TRUE(set.added().empty());
+    EXPECT_NE(set.generation(), generation);
+    set.insert(12, 3);
+    EXPECT_EQ(set.added(), (std::vector<PatternSet::Element>{{12, 3}}));
+}
+
 TEST(PatternSet, ClearLeavesOneEmptyBucket) {
     PatternSet set;
     for (std::uint32_t key = 0; key < 100; ++key)

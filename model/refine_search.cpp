@@ -58,10 +58,10 @@ bool RefineSearch::start(CGAMatcher& matcher) {
         Group& group = groups[static_cast<std::size_t>(g)];
         int r = g * lines;
         group.option =
-            matcher.searchesSeveralOptions() ? matcher.rowOptions[r] : matcher.firstOption;
+            matcher.searchesSeveralOptions() ? matcher.rowOptions_[r] : matcher.firstOption;
         int s = CGAMatcher::samplesFor(group.option);
         group.candidates.resize(static_cast<std::size_t>(end / s));
-        const unsigned short* words = matcher.vram.data() + (matcher.width / step) * g;
+        const unsigned short* words = matcher.vram_.data() + (matcher.width / step) * g;
         for (int p = 0; p * s < end; ++p) {
             int x = p * s;
             int word = words[x / step];
@@ -147,11 +147,11 @@ std::int64_t RefineSearch::scoreGroup(CGAMatcher& matcher, Worker& worker, int g
         int y = g * lines + i;
         LineObjective& line = worker.lines[static_cast<std::size_t>(i)];
         line.prepare(objective, *matcher.table, *matcher.decoder, matcher.picture.row(y),
-                     matcher.targetPlane.row(y), matcher.width);
-        sum += line.score(matcher.colourPlane.row(y));
+                     matcher.targetPlane_.row(y), matcher.width);
+        sum += line.score(matcher.colourPlane_.row(y));
         worker.signalLines[static_cast<std::size_t>(i)].prepare(
             RefineObjective::signal, *matcher.table, *matcher.decoder, matcher.picture.row(y),
-            matcher.targetPlane.row(y), matcher.width);
+            matcher.targetPlane_.row(y), matcher.width);
     }
     return sum;
 }
@@ -188,7 +188,7 @@ void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return errors[a - first] < errors[b - first]; });
     int lines = matcher.linesPerRow;
-    int rowBytes = matcher.colourPlane.width();
+    int rowBytes = matcher.colourPlane_.width();
     int tried = 0;
     for (int option : order) {
         if (tried == optionsRevisited)
@@ -198,7 +198,7 @@ void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
         ++tried;
         worker.savedRows.resize(static_cast<std::size_t>(lines) * rowBytes);
         for (int i = 0; i < lines; ++i)
-            std::copy_n(matcher.colourPlane.row(g * lines + i), rowBytes,
+            std::copy_n(matcher.colourPlane_.row(g * lines + i), rowBytes,
                         worker.savedRows.data() + static_cast<std::size_t>(i) * rowBytes);
         Group other;
         other.option = option;
@@ -211,7 +211,7 @@ void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
         }
         for (int i = 0; i < lines; ++i)
             std::copy_n(worker.savedRows.data() + static_cast<std::size_t>(i) * rowBytes, rowBytes,
-                        matcher.colourPlane.row(g * lines + i));
+                        matcher.colourPlane_.row(g * lines + i));
     }
     group.settled = true;
     store(matcher, g, group);
@@ -259,7 +259,7 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
             std::int64_t error = 0;
             for (int i = 0; i < lines; ++i)
                 error += worker.lines[static_cast<std::size_t>(i)].trialWindow(
-                    matcher.colourPlane.row(g * lines + i), first, end);
+                    matcher.colourPlane_.row(g * lines + i), first, end);
             if (error < bestError) {
                 bestError = error;
                 best = f;
@@ -270,7 +270,7 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
             continue;
         for (int i = 0; i < lines; ++i) {
             LineObjective& line = worker.lines[static_cast<std::size_t>(i)];
-            line.trialWindow(matcher.colourPlane.row(g * lines + i), first, end);
+            line.trialWindow(matcher.colourPlane_.row(g * lines + i), first, end);
             line.commit();
         }
         group.candidates[static_cast<std::size_t>(p)] = best;
@@ -300,7 +300,7 @@ void RefineSearch::shortlist(CGAMatcher& matcher, Worker& worker, int g, const G
         std::int64_t error = 0;
         for (int i = 0; i < lines; ++i)
             error += worker.signalLines[static_cast<std::size_t>(i)].trialWindow(
-                matcher.colourPlane.row(g * lines + i), first, first + s);
+                matcher.colourPlane_.row(g * lines + i), first, first + s);
         worker.ranked.emplace_back(error, f);
     };
     for (int ch = 0; ch < 256; ++ch)
@@ -321,14 +321,14 @@ void RefineSearch::render(CGAMatcher& matcher, int g, int option, int position, 
     int lines = matcher.linesPerRow;
     int s = CGAMatcher::samplesFor(option);
     for (int i = 0; i < lines; ++i)
-        matcher.renderCandidate(option, matcher.colourPlane.row(g * lines + i) + position * s + 7,
+        matcher.renderCandidate(option, matcher.colourPlane_.row(g * lines + i) + position * s + 7,
                                 candidate, i);
 }
 
 void RefineSearch::store(CGAMatcher& matcher, int g, const Group& group) {
     int step = CGAMatcher::positionStepFor(matcher.optionEnd - 1);
     int s = CGAMatcher::samplesFor(group.option);
-    unsigned short* words = matcher.vram.data() + (matcher.width / step) * g;
+    unsigned short* words = matcher.vram_.data() + (matcher.width / step) * g;
     int count = static_cast<int>(group.candidates.size());
     for (int p = 0; p < count; ++p) {
         int x = p * s;
@@ -342,20 +342,20 @@ void RefineSearch::store(CGAMatcher& matcher, int g, const Group& group) {
         }
     }
     if (matcher.searchesSeveralOptions())
-        matcher.rowOptions[g * matcher.linesPerRow] = group.option;
+        matcher.rowOptions_[g * matcher.linesPerRow] = group.option;
 }
 
 void RefineSearch::rebuildPatterns(CGAMatcher& matcher) {
-    if (matcher.window == nullptr)
+    if (matcher.observer == nullptr)
         return;
     // Every window of eight samples of the refined picture, as the greedy search records them
     // while it settles a row.
-    PatternSet& patterns = matcher.window->patternSet();
+    PatternSet& patterns = matcher.observer->patternSet();
     patterns.clear();
     int step = CGAMatcher::positionStepFor(matcher.optionEnd - 1);
     int end = matcher.width / step * step;
     for (int y = 0; y < matcher.totalMatchRows; ++y) {
-        const Byte* row = matcher.colourPlane.row(y);
+        const Byte* row = matcher.colourPlane_.row(y);
         for (int u = 0; u < end; ++u) {
             std::uint32_t key = 0;
             for (int t = 0; t < 8; ++t)

@@ -13,9 +13,9 @@ std::int64_t planeError(const MatcherRig& rig, const Picture& picture, RefineObj
     std::int64_t sum = 0;
     for (int y = 0; y < m.totalRows(); ++y) {
         LineObjective line;
-        line.prepare(kind, rig.table, rig.decoder, picture.row(y), m.targetPlane.row(y),
+        line.prepare(kind, rig.table, rig.decoder, picture.row(y), m.targetPlane().row(y),
                      picture.width());
-        sum += line.score(m.colourPlane.row(y));
+        sum += line.score(m.colourPlane().row(y));
     }
     return sum;
 }
@@ -41,9 +41,9 @@ const Case cases[] = {
 
 void setUp(MatcherRig& rig, const Case& c, int passes) {
     CGAMatcher& m = *rig.matcher;
-    m.mode = c.mode;
-    m.background = c.background;
-    m.characterHeight = c.characterHeight;
+    rig.settings.mode = static_cast<Mode>(c.mode);
+    rig.settings.background = c.background;
+    rig.settings.characterHeight = c.characterHeight;
     m.search = CGAMatcher::Search::refine;
     m.refineObjective = c.objective;
     m.refinePasses = passes;
@@ -95,23 +95,24 @@ TEST(RefineSearch, StoredWordsAndPatternsShowTheRefinedPicture) {
         rig.finish();
         const CGAMatcher& m = *rig.matcher;
         ASSERT_NE(m.refinement(), nullptr);
+        String rom = FileSystemObject(String(TORVANE_TEST_ROM)).contents();
 
         // Each row group rendered from its video memory words and row option gives the plane.
         int lines = m.linesPerRowGroup();
         int step = CGAMatcher::positionStepFor(m.searchedOptionEnd() - 1);
         for (int y = 0; y < m.totalRows(); ++y) {
             int group = y / lines;
-            int option =
-                m.searchesSeveralOptions() ? m.rowOptions[group * lines] : m.firstSearchedOption();
-            const Byte* row = m.colourPlane.row(y) + 7;
+            int option = m.searchesSeveralOptions() ? m.rowOptions()[group * lines]
+                                                    : m.firstSearchedOption();
+            const Byte* row = m.colourPlane().row(y) + 7;
             for (int x = 0; x < 64; ++x) {
-                unsigned word = m.vram[(64 / step) * group + x / step];
+                unsigned word = m.vram()[(64 / step) * group + x / step];
                 int expected;
                 if (option >= 80) {
                     int width = option == 80 ? 2 : 1;
                     int column = (x % (8 * width)) / width;
-                    int glyphLine = m.characterHeight != 0 ? y % lines : 0;
-                    Byte glyph = m.rom[6144 + 8 * (word & 255) + glyphLine];
+                    int glyphLine = m.settings().characterHeight != 0 ? y % lines : 0;
+                    Byte glyph = rom[6144 + 8 * (word & 255) + glyphLine];
                     bool on = ((glyph << column) & 0x80) != 0;
                     expected = on ? (word >> 8) & 15 : (word >> 12) & 15;
                 } else {
@@ -130,7 +131,7 @@ TEST(RefineSearch, StoredWordsAndPatternsShowTheRefinedPicture) {
                 ASSERT_EQ(row[x], expected) << "scanline " << y << ", sample " << x;
             }
         }
-        EXPECT_EQ(contentsOf(rig.observer.patterns), windowsOf(m.colourPlane, 7, 64 + 7, 4));
+        EXPECT_EQ(contentsOf(rig.observer.patterns), windowsOf(m.colourPlane(), 7, 64 + 7, 4));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/composite_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,25 +45,38 @@ void ColourStatistics::updateStatistics() {
     mostSaturated = 0;
     if (gamut)
         gamut->resetPoints();
-    for (const PatternSet::Element& element : patternSet) {
-        NTSCColour c = decodePattern(element.key, element.phase);
-        if (clips(c)) {
-            ++clippedCount;
-            lastClipped = {element.key, element.phase};
-            hasLastClipped = true;
-        }
-        double y = luma(c);
-        double r = c.red - y;
-        double g = c.green - y;
-        double b = c.blue - y;
-        double s = std::sqrt(r * r + g * g + b * b);
-        if (s > mostSaturated)
-            mostSaturated = s;
-        if (gamut)
-            gamut->addPoint(c.red, c.green, c.blue);
-    }
+    for (const PatternSet::Element& element : patternSet)
+        takeIn(element);
     if (gamut)
         gamut->pointsChanged();
+}
+
+int ColourStatistics::updateStatisticsFrom(int first) {
+    const std::vector<PatternSet::Element>& added = patternSet.added();
+    int end = static_cast<int>(added.size());
+    for (int i = std::max(first, 0); i < end; ++i)
+        takeIn(added[static_cast<std::size_t>(i)]);
+    if (gamut && first < end)
+        gamut->pointsChanged();
+    return end;
+}
+
+void ColourStatistics::takeIn(const PatternSet::Element& element) {
+    NTSCColour c = decodePattern(element.key, element.phase);
+    if (clips(c)) {
+        ++clippedCount;
+        lastClipped = {element.key, element.phase};
+        hasLastClipped = true;
+    }
+    double y = luma(c);
+    double r = c.red - y;
+    double g = c.green - y;
+    double b = c.blue - y;
+    double s = std::sqrt(r * r + g * g + b * b);
+    if (s > mostSaturated)
+        mostSaturated = s;
+    if (gamut)
+        gamut->addPoint(c.red, c.green, c.blue);
 }
 
 // Each adjustment keeps the setting when the new value would not be finite

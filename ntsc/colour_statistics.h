@@ -33,6 +33,8 @@ protected:
 class ColourStatistics {
 private:
     void leastClippingContrast();
+    // One element's colour into the counts, the most saturated and the gamut.
+    void takeIn(const PatternSet::Element& element);
 
 public:
     struct Clipped {
@@ -48,6 +50,11 @@ public:
     // Recomputes the burst, blackLevel, whiteLevel, clippedCount,
     // mostSaturated, lastClipped and the gamut's points.
     void updateStatistics();
+    // Takes in the pattern set's elements added() from index first on, as updateStatistics
+    // would on top of what it found before (nothing reset, the burst and levels kept): while
+    // a match only adds elements. Returns the index to start from next time. lastClipped is
+    // then the last clipped one taken in; a full pass names the last in the set's order.
+    int updateStatisticsFrom(int first);
     // The enabled adjustments: saturation, no clipping, fix black and white,
     // brightness, in that order.
     void autoAdjust();

@@ -6,10 +6,19 @@
 #include "support/handle.h"
 #include "support/png_file_format.h"
 
+#include <algorithm>
+
 void decodeSignal(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
                   const Bitmap<DWORD>& picture) {
+    decodeSignalRows(decoder, signal, picture, 0, signal.height());
+}
+
+void decodeSignalRows(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
+                      const Bitmap<DWORD>& picture, int first, int end) {
     int width = signal.width() - 6;
-    for (int y = 0; y < signal.height(); ++y) {
+    first = std::max(first, 0);
+    end = std::min(end, signal.height());
+    for (int y = first; y < end; ++y) {
         const Byte* s = signal.row(y);
         DWORD* upper = picture.row(2 * y);
         DWORD* lower = picture.row(2 * y + 1);
@@ -34,9 +43,15 @@ void CompositeSignal::updateSignal() {
     std::uint8_t burst[4];
     table->burst(burst);
     decoder->calculateBurst(burst);
+    updateRows(0, signalPlane.height());
+}
+
+void CompositeSignal::updateRows(int first, int end) {
     const int* levels = table->levels;
     int width = signalPlane.width();
-    for (int y = 0; y < signalPlane.height(); ++y) {
+    first = std::max(first, 0);
+    end = std::min(end, signalPlane.height());
+    for (int y = first; y < end; ++y) {
         const Byte* c = colourPlane.row(y);
         Byte* s = signalPlane.row(y);
         // Column x + 1 follows column x and sounds at phase (x + 1) mod 4.

@@ -25,6 +25,10 @@ public:
     // colour burst, and recomputes the whole signal from the colour plane.
     void updateSignal();
 
+    // Recomputes only signal rows first to end - 1 from the same colour plane rows, with the
+    // table and the decoder as they are (neither rebuilt): after the matcher changed those rows.
+    void updateRows(int first, int end);
+
     // Decodes the whole signal into picture. A picture of another size (or
     // none) is replaced by a new one of decodedWidth() x decodedHeight().
     void decode(Bitmap<DWORD>& picture) const;
@@ -55,3 +59,6 @@ public:
 // must be (signal width - 6) x (2 x signal height).
 void decodeSignal(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
                   const Bitmap<DWORD>& picture);
+// The same for signal rows first to end - 1 only (a line's decoding reads only its own row).
+void decodeSignalRows(const NTSCDecoder& decoder, const Bitmap<Byte>& signal,
+                      const Bitmap<DWORD>& picture, int first, int end);

@@ -11,9 +11,12 @@ namespace {
 // Every combo box change restarts the match from the top. With matching off that is a new
 // quantisation, which nothing else would show: refresh the display here. With matching on the
 // display follows the match step by step.
-void restart(TorvaneWindow& owner) {
+template <class Change> void restart(TorvaneWindow& owner, Change change) {
+    MatcherSettings settings = owner.matcher->settings();
+    change(settings);
+    owner.matcher->setSettings(settings);
     owner.matcher->initialise();
-    if (!owner.matcher->matchOn)
+    if (!owner.matcher->matchOn())
         owner.refreshOutput();
 }
 
@@ -26,8 +29,8 @@ template <class T> void ModeComboTemplate<T>::create() {
 }
 
 template <class T> void ModeComboTemplate<T>::changed(int index) {
-    owner->matcher->mode = index;
-    restart(*owner);
+    restart(*owner,
+            [&](MatcherSettings& s) { s.mode = static_cast<MatcherSettings::Mode>(index); });
 }
 
 template <class T> void BackgroundComboTemplate<T>::create() {
@@ -39,8 +42,7 @@ template <class T> void BackgroundComboTemplate<T>::create() {
 }
 
 template <class T> void BackgroundComboTemplate<T>::changed(int index) {
-    owner->matcher->background = index;
-    restart(*owner);
+    restart(*owner, [&](MatcherSettings& s) { s.background = index; });
 }
 
 template <class T> void PaletteComboTemplate<T>::create() {
@@ -48,8 +50,7 @@ template <class T> void PaletteComboTemplate<T>::create() {
 }
 
 template <class T> void PaletteComboTemplate<T>::changed(int index) {
-    owner->matcher->palette = index;
-    restart(*owner);
+    restart(*owner, [&](MatcherSettings& s) { s.palette = index; });
 }
 
 template <class T> void CharacterHeightComboTemplate<T>::create() {
@@ -61,8 +62,7 @@ template <class T> void CharacterHeightComboTemplate<T>::create() {
 }
 
 template <class T> void CharacterHeightComboTemplate<T>::changed(int index) {
-    owner->matcher->characterHeight = index;
-    restart(*owner);
+    restart(*owner, [&](MatcherSettings& s) { s.characterHeight = index; });
 }
 
 template class ModeComboTemplate<void>;

@@ -25,6 +25,9 @@ public:
     void updateSignal() { signal.updateSignal(); }
     // Decodes the whole signal and hands the picture in for display.
     void draw() override;
+    // After the matcher changed colour rows first to end - 1 only (table and decoder as they
+    // were): re-sounds and re-decodes just those rows and hands the picture in for display.
+    void drawRows(int first, int end);
     // Writes name as the PNG of the decoding of the current signal with the decoder as it is
     // now, and name + ".ntsc" with the raw signal.
     void save(const String& name) { signal.save(name); }
@@ -34,6 +37,12 @@ public:
     const CompositeSignal& compositeSignal() const { return signal; }
 
 private:
+    // Hands a copy of the current decoding in; the exchange returns older pictures to draw into.
+    void handIn();
+
     Bitmap<DWORD> drawingBitmap;
+    // The decoding of the whole current signal, kept so that a refresh of a few rows can
+    // update it in place (the bitmaps handed in go round three slots).
+    Bitmap<DWORD> decodedPicture;
     CompositeSignal signal;
 };

@@ -62,7 +62,9 @@ template <class T> void MatchModeButtonTemplate<T>::create() {
 }
 
 template <class T> void MatchModeButtonTemplate<T>::clicked() {
-    owner->matcher->matchOn = checked();
+    MatcherSettings settings = owner->matcher->settings();
+    settings.match = checked() ? MatcherSettings::Match::on : MatcherSettings::Match::off;
+    owner->matcher->setSettings(settings);
     owner->matcher->initialise();
     owner->refreshOutput();
 }

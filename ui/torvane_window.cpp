@@ -158,7 +158,7 @@ void TorvaneWindow::create() {
     decoder->brightness = 0;
     decoder->saturation = 1.0;
     // The match that runs must start from the settings the window shows.
-    if (matcher->matchOn) {
+    if (matcher->matchOn()) {
         Byte burst[4];
         table->burst(burst);
         decoder->calculateBurst(burst);
@@ -214,13 +214,25 @@ void TorvaneWindow::sizeSet(int, int) {
                      horizontalDiffusionLabel, 15);
 }
 
+Settings TorvaneWindow::settings() const {
+    Settings settings;
+    settings.matcher = matcher->settings();
+    if (matcher->decided()) {
+        settings.matcher.match =
+            matcher->matchOn() ? MatcherSettings::Match::on : MatcherSettings::Match::off;
+    }
+    settings.television = televisionSettingsOf(*table, *decoder, statistics);
+    return settings;
+}
+
 void TorvaneWindow::character(int c) {
     if (c == 27)
         detach();
 }
 
 void TorvaneWindow::update() {
-    refreshOutput();
+    if (!deferring)
+        refreshOutput();
 }
 
 void TorvaneWindow::refreshOutput() {
@@ -228,6 +240,44 @@ void TorvaneWindow::refreshOutput() {
     updateStatistics();
     autoAdjust();
     updateReadout();
+    refreshedGeneration = statistics.patternSet.generation();
+    statisticsTaken = static_cast<int>(statistics.patternSet.added().size());
+}
+
+bool TorvaneWindow::matchFor(std::chrono::steady_clock::duration budget) {
+    if (!matcher->isActive())
+        return false;
+    bool adjusting = statistics.autoBrightness || statistics.autoSaturation ||
+                     statistics.autoContrastClip || statistics.autoContrastMono;
+    auto start = std::chrono::steady_clock::now();
+    int firstRow = matcher->rowsSettled();
+    bool restarted = statistics.patternSet.generation() != refreshedGeneration;
+    deferring = !adjusting;
+    bool more = false;
+    try {
+        do {
+            more = matcher->step();
+        } while (more && !adjusting && std::chrono::steady_clock::now() - start < budget);
+    } catch (...) {
+        deferring = false;
+        throw;
+    }
+    deferring = false;
+    if (adjusting)
+        return more;
+    if (restarted || !more) {
+        refreshOutput();
+        return more;
+    }
+    // The steps touched the row groups from the first one they worked on to the one now
+    // being tried.
+    int endRow = matcher->rowsSettled() + matcher->linesPerRowGroup();
+    output.drawRows(firstRow, endRow);
+    statisticsTaken = statistics.updateStatisticsFrom(statisticsTaken);
+    showStatistics(statisticsReadout(statistics, *decoder));
+    output.invalidate();
+    gamut.invalidate();
+    return more;
 }
 
 void TorvaneWindow::showText(TextWindow& window, const String& text) {
@@ -235,14 +285,18 @@ void TorvaneWindow::showText(TextWindow& window, const String& text) {
     window.fitToText();
 }
 
+void TorvaneWindow::showStatistics(const StatisticsReadout& readout) {
+    showText(whiteLevelText, readout.whiteLevel);
+    showText(blackLevelText, readout.blackLevel);
+    showText(mostSaturatedText, readout.mostSaturated);
+    showText(clippedText, readout.clipped);
+}
+
 void TorvaneWindow::updateReadout() {
     statistics.updating = true;
     try {
         StatisticsReadout readout = statisticsReadout(statistics, *decoder);
-        showText(whiteLevelText, readout.whiteLevel);
-        showText(blackLevelText, readout.blackLevel);
-        showText(mostSaturatedText, readout.mostSaturated);
-        showText(clippedText, readout.clipped);
+        showStatistics(readout);
 
         output.draw();
         output.invalidate();
@@ -285,14 +339,18 @@ void TorvaneWindow::showDiffusion(TextWindow& label, double value) {
 }
 
 void TorvaneWindow::setHorizontalDiffusion(double value) {
-    matcher->horizontalDiffusion = static_cast<int>(value);
+    MatcherSettings settings = matcher->settings();
+    settings.horizontalDiffusion = static_cast<int>(value);
+    matcher->setSettings(settings);
     showDiffusion(horizontalDiffusionValue, value);
     if (!isCreating)
         matcher->initialise();
 }
 
 void TorvaneWindow::setVerticalDiffusion(double value) {
-    matcher->verticalDiffusion = static_cast<int>(value);
+    MatcherSettings settings = matcher->settings();
+    settings.verticalDiffusion = static_cast<int>(value);
+    matcher->setSettings(settings);
     showDiffusion(verticalDiffusionValue, value);
     if (!isCreating)
         matcher->initialise();

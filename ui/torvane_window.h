@@ -12,6 +12,7 @@
 
 #include "model/match_observer.h"
 #include "ntsc/colour_statistics.h"
+#include "settings/settings.h"
 #include "toolkit/animated_window.h"
 #include "toolkit/root_window.h"
 #include "toolkit/text_window.h"
@@ -20,6 +21,8 @@
 #include "ui/output_window.h"
 #include "ui/slider_templates.h"
 #include "ui/toggle_templates.h"
+
+#include <chrono>
 
 class CGAMatcher;
 class CompositeTable;
@@ -51,9 +54,18 @@ public:
     // message.
     void character(int c) override;
 
-    // MatchObserver: the pattern set the matcher fills, and the refresh after each step.
+    // MatchObserver: the pattern set the matcher fills, and the refresh after each step (none
+    // while matchFor runs steps: it refreshes once after them).
     PatternSet& patternSet() override { return statistics.patternSet; }
     void update() override;
+
+    // One idle turn of the match: steps until the budget is spent or the match ends, then one
+    // refresh for what they changed: the rows they touched re-sounded and re-decoded, the
+    // pattern set's new elements taken into the statistics. A restarted or finished match, or
+    // any automatic adjustment (which may move every colour after each step), gets the full
+    // refresh of every step instead, so that the end state is that of a refresh per step.
+    // Returns whether work remains.
+    bool matchFor(std::chrono::steady_clock::duration budget);
 
     // The statistics operations the controls call.
     void updateStatistics() { statistics.updateStatistics(); }
@@ -70,6 +82,11 @@ public:
     // After the CGA data or the card changed: the signal, the statistics with the enabled
     // adjustments, and the readouts.
     void refreshOutput();
+
+    // What the window shows now as one value: the matcher's settings with the decision whether
+    // to match taken, and the television's as the table, the decoder and the statistics hold
+    // them (the automatic adjustments move the decoder's controls).
+    Settings settings() const;
 
     // True while create makes the native windows: the sliders' creation reports then only
     // store their values, and the diffusion reports do not restart the match.
@@ -125,6 +142,11 @@ private:
     // The "%f" readout of a diffusion share (256 = 1.0) in its label.
     static void showDiffusion(TextWindow& label, double value);
     static void showText(TextWindow& window, const String& text);
+    // The four statistics lines only.
+    void showStatistics(const StatisticsReadout& readout);
 
     bool isCreating = false;
+    bool deferring = false;       // matchFor is running steps
+    int refreshedGeneration = -1; // the pattern set's generation at the last refresh
+    int statisticsTaken = 0;      // elements of its added() the statistics hold
 };

@@ -77,13 +77,12 @@ protected:
         Byte burst[4];
         table.burst(burst);
         decoder.calculateBurst(burst);
-        matcher.table = &table;
-        matcher.decoder = &decoder;
+        matcher.setTelevision(&table, &decoder);
         matcher.setInput(picture);
-        matcher.window = &window;
+        matcher.setObserver(&window);
         matcher.initialise();
         window.setModel(&matcher, &table, &decoder);
-        window.output.setColourPlane(matcher.colourPlane);
+        window.output.setColourPlane(matcher.colourPlane());
         window.setClass(&windowClass);
         window.create();
     }
@@ -93,7 +92,7 @@ protected:
         CompositeSignal reference;
         reference.table = &table;
         reference.decoder = &decoder;
-        reference.setColourPlane(matcher.colourPlane);
+        reference.setColourPlane(matcher.colourPlane());
         return reference.signalPlane;
     }
 
@@ -212,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(PictureSizes, ClientAreaTest,
 
 TEST_F(TorvaneWindowTest, StartsFromTheDefaultSettings) {
     open(colourfulPicture(128, 8));
-    ASSERT_TRUE(matcher.matchOn);
+    ASSERT_TRUE(matcher.matchOn());
 
     EXPECT_EQ(decoder.brightness, 0);
     EXPECT_EQ(decoder.saturation, 1.0);
@@ -224,8 +223,8 @@ TEST_F(TorvaneWindowTest, StartsFromTheDefaultSettings) {
     EXPECT_EQ(text(window.hueValue), "0.000000");
     EXPECT_EQ(text(window.horizontalDiffusionValue), "1.000000");
     EXPECT_EQ(text(window.verticalDiffusionValue), "1.000000");
-    EXPECT_EQ(matcher.horizontalDiffusion, 256);
-    EXPECT_EQ(matcher.verticalDiffusion, 256);
+    EXPECT_EQ(matcher.settings().horizontalDiffusion, 256);
+    EXPECT_EQ(matcher.settings().verticalDiffusion, 256);
 
     // The thumbs stand at the values.
     EXPECT_EQ(SendMessageW(window.brightnessSlider.hWnd(), TBM_GETPOS, 0, 0), 8192);
@@ -253,9 +252,9 @@ TEST_F(TorvaneWindowTest, StartsFromTheDefaultSettings) {
 
 TEST_F(TorvaneWindowTest, MatchButtonStaysUncheckedWhenThePictureNeedsNoMatch) {
     open(rgbiPicture(128, 8));
-    EXPECT_FALSE(matcher.matchOn);
+    EXPECT_FALSE(matcher.matchOn());
     EXPECT_FALSE(window.matchButton.checked());
-    EXPECT_FALSE(matcher.active);
+    EXPECT_FALSE(matcher.isActive());
 }
 
 // The sliders report contrast and saturation 0 while they are made; the match that runs must
@@ -263,7 +262,7 @@ TEST_F(TorvaneWindowTest, MatchButtonStaysUncheckedWhenThePictureNeedsNoMatch) {
 TEST_F(TorvaneWindowTest, TheMatchStartsFromTheSettingsShown) {
     Picture picture = colourfulPicture(128, 8);
     open(picture);
-    ASSERT_TRUE(matcher.active);
+    ASSERT_TRUE(matcher.isActive());
 
     CompositeTable referenceTable;
     referenceTable.build();
@@ -273,84 +272,85 @@ TEST_F(TorvaneWindowTest, TheMatchStartsFromTheSettingsShown) {
     referenceDecoder.calculateBurst(burst);
     CGAMatcher reference;
     TorvaneWindow observer; // only its pattern set
-    reference.table = &referenceTable;
-    reference.decoder = &referenceDecoder;
+    reference.setTelevision(&referenceTable, &referenceDecoder);
     reference.setInput(picture);
-    reference.window = &observer;
+    reference.setObserver(&observer);
     reference.initialise();
-    ASSERT_TRUE(reference.active);
+    ASSERT_TRUE(reference.isActive());
 
-    ASSERT_EQ(matcher.targetPlane.width(), reference.targetPlane.width());
-    for (int y = 0; y < matcher.targetPlane.height(); ++y)
-        EXPECT_EQ(std::memcmp(matcher.targetPlane.row(y), reference.targetPlane.row(y),
-                              matcher.targetPlane.width() * sizeof(short)),
+    ASSERT_EQ(matcher.targetPlane().width(), reference.targetPlane().width());
+    for (int y = 0; y < matcher.targetPlane().height(); ++y)
+        EXPECT_EQ(std::memcmp(matcher.targetPlane().row(y), reference.targetPlane().row(y),
+                              matcher.targetPlane().width() * sizeof(short)),
                   0)
             << "target row " << y;
 
     // And it runs to the same video memory.
     while (matcher.step()) {
     }
-    reference.window = nullptr;
+    reference.setObserver(nullptr);
     while (reference.step()) {
     }
-    ASSERT_EQ(matcher.vram.count(), reference.vram.count());
-    EXPECT_EQ(std::memcmp(matcher.vram.data(), reference.vram.data(),
-                          matcher.vram.count() * sizeof(unsigned short)),
+    ASSERT_EQ(matcher.vram().count(), reference.vram().count());
+    EXPECT_EQ(std::memcmp(matcher.vram().data(), reference.vram().data(),
+                          matcher.vram().count() * sizeof(unsigned short)),
               0);
     EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
 }
 
 TEST_F(TorvaneWindowTest, MatchOffQuantisesAndShowsIt) {
     open(colourfulPicture(128, 8));
-    ASSERT_TRUE(matcher.active);
+    ASSERT_TRUE(matcher.isActive());
     headlessClick(window.matchButton.hWnd());
     EXPECT_FALSE(window.matchButton.checked());
-    EXPECT_FALSE(matcher.matchOn);
-    EXPECT_FALSE(matcher.active);
+    EXPECT_FALSE(matcher.matchOn());
+    EXPECT_FALSE(matcher.isActive());
     EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
 
     headlessClick(window.matchButton.hWnd());
-    EXPECT_TRUE(matcher.matchOn);
-    EXPECT_TRUE(matcher.active);
+    EXPECT_TRUE(matcher.matchOn());
+    EXPECT_TRUE(matcher.isActive());
 }
 
 // With matching off a combo box change re-quantises; the display must follow at once.
 TEST_F(TorvaneWindowTest, ComboChangeWithoutMatchRefreshesTheOutput) {
     open(rgbiPicture(128, 8));
-    ASSERT_FALSE(matcher.matchOn);
+    ASSERT_FALSE(matcher.matchOn());
     const struct {
         const char* name;
         ComboBox& combo;
         int index;
-        int CGAMatcher::*setting;
+        int (*setting)(const MatcherSettings&);
     } changes[] = {
-        {"mode 2bpp", window.modeCombo, 3, &CGAMatcher::mode},
-        {"background 9", window.backgroundCombo, 9, &CGAMatcher::background},
-        {"palette 0", window.paletteCombo, 0, &CGAMatcher::palette},
+        {"mode 2bpp", window.modeCombo, 3,
+         [](const MatcherSettings& s) { return static_cast<int>(s.mode); }},
+        {"background 9", window.backgroundCombo, 9,
+         [](const MatcherSettings& s) { return s.background; }},
+        {"palette 0", window.paletteCombo, 0, [](const MatcherSettings& s) { return s.palette; }},
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.name);
         Bitmap<Byte> before = expectedSignal();
         headlessSelect(change.combo.hWnd(), change.index);
-        EXPECT_EQ(matcher.*change.setting, change.index);
-        EXPECT_FALSE(matcher.active);
+        EXPECT_EQ(change.setting(matcher.settings()), change.index);
+        EXPECT_FALSE(matcher.isActive());
         EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
         StatisticsReadout readout = statisticsReadout(window.statistics, decoder);
         EXPECT_EQ(text(window.clippedText), readout.clipped.toStdString());
         EXPECT_EQ(text(window.mostSaturatedText), readout.mostSaturated.toStdString());
     }
     // In 2bpp the border takes the background colour, so the change is visible in the signal.
-    EXPECT_EQ(matcher.colourPlane.pixel(0, 0), 9);
+    EXPECT_EQ(matcher.colourPlane().pixel(0, 0), 9);
 }
 
 TEST_F(TorvaneWindowTest, ComboChangeWithMatchRestartsTheMatch) {
     open(colourfulPicture(128, 8));
     while (matcher.step()) {
     }
-    ASSERT_FALSE(matcher.active);
+    ASSERT_FALSE(matcher.isActive());
     headlessSelect(window.paletteCombo.hWnd(), 1);
-    EXPECT_EQ(matcher.palette, 1);
-    EXPECT_TRUE(matcher.active);
+    EXPECT_EQ(matcher.settings().palette, 1);
+    EXPECT_TRUE(matcher.isActive());
     EXPECT_EQ(matcher.rowsSettled(), 0);
 }
 
@@ -420,12 +420,41 @@ TEST_F(TorvaneWindowTest, SlidersSetTheDecoderAndTheMatcher) {
     while (matcher.step()) {
     }
     headlessMoveSlider(window.horizontalDiffusionSlider.hWnd(), 16384);
-    EXPECT_EQ(matcher.horizontalDiffusion, 512);
+    EXPECT_EQ(matcher.settings().horizontalDiffusion, 512);
     EXPECT_EQ(text(window.horizontalDiffusionValue), "2.000000");
-    EXPECT_TRUE(matcher.active); // restarted
+    EXPECT_TRUE(matcher.isActive()); // restarted
     headlessMoveSlider(window.verticalDiffusionSlider.hWnd(), 0);
-    EXPECT_EQ(matcher.verticalDiffusion, 0);
+    EXPECT_EQ(matcher.settings().verticalDiffusion, 0);
     EXPECT_EQ(text(window.verticalDiffusionValue), "0.000000");
+}
+
+// The window's settings are what its controls show, with the match decided: a settings file or
+// a command line made from them would repeat this conversion.
+TEST_F(TorvaneWindowTest, SettingsAreWhatTheControlsShow) {
+    open(colourfulPicture(128, 8));
+    Settings expected;
+    expected.matcher.match = MatcherSettings::Match::on;
+    EXPECT_EQ(window.settings(), expected);
+
+    headlessSelect(window.modeCombo.hWnd(), 3);
+    headlessSelect(window.backgroundCombo.hWnd(), 16);
+    headlessSelect(window.characterHeightCombo.hWnd(), 0);
+    headlessMoveSlider(window.verticalDiffusionSlider.hWnd(), 4096); // 0.25 of 0 to 512
+    headlessClick(window.matchButton.hWnd());
+    headlessClick(window.newCGAButton.hWnd());
+    headlessClick(window.fixPrimariesButton.hWnd());
+    headlessMoveSlider(window.hueSlider.hWnd(), 12288);
+    expected.matcher.mode = MatcherSettings::Mode::graphics2bpp;
+    expected.matcher.background = MatcherSettings::autoBackground;
+    expected.matcher.characterHeight = MatcherSettings::doubledHeight;
+    expected.matcher.verticalDiffusion = 128;
+    expected.matcher.match = MatcherSettings::Match::off;
+    expected.television.newCGA = true;
+    expected.television.fixPrimaries = true;
+    expected.television.hue = 90;
+    Settings shown = window.settings();
+    EXPECT_EQ(shown.matcher, expected.matcher);
+    EXPECT_EQ(shown.television, expected.television);
 }
 
 TEST_F(TorvaneWindowTest, NewCGARebuildsTheSignal) {
@@ -470,3 +499,141 @@ TEST_F(TorvaneWindowTest, AFlickInTheGamutSetsItSpinning) {
 }
 
 } // namespace
+
+namespace {
+
+// A second main window with its own model, for comparing two ways of driving one match.
+struct WindowRig {
+    void open(const Picture& picture, WindowClass& windowClass) {
+        table.build();
+        Byte burst[4];
+        table.burst(burst);
+        decoder.calculateBurst(burst);
+        matcher.setTelevision(&table, &decoder);
+        matcher.setInput(picture);
+        matcher.setObserver(&window);
+        matcher.initialise();
+        window.setModel(&matcher, &table, &decoder);
+        window.output.setColourPlane(matcher.colourPlane());
+        window.setClass(&windowClass);
+        window.create();
+    }
+    // The handed-in pictures become the displayed ones when their notices are dispatched.
+    static void dispatchWaiting() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    CompositeTable table;
+    NTSCDecoder decoder;
+    CGAMatcher matcher;
+    TorvaneWindow window;
+};
+
+bool samePictures(const Bitmap<DWORD>& a, const Bitmap<DWORD>& b) {
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), sizeof(DWORD) * a.width()) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Idle turns that run several steps and refresh once must end exactly where a refresh after
+// every step ends: picture, signal, statistics, readouts, gamut and CGA data, in every mode,
+// with the per-row choices and with an automatic adjustment. Between turns the picture shown
+// must be the full decoding of the current colour plane and the counts those of a full pass.
+TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
+    const struct {
+        const char* name;
+        int mode, background, palette, height; // combo indices; -1 leaves the default
+        bool autoBrightness;
+    } cases[] = {
+        {"1bpp", 2, -1, -1, -1, false},
+        {"1bpp auto foreground", 2, 16, -1, -1, false},
+        {"2bpp auto background", 3, 16, 1, -1, false},
+        {"2bpp auto brightness", 3, 4, -1, -1, true},
+        {"text40 height 2", 0, -1, -1, 2, false},
+        {"text80 doubled", 1, 3, -1, 0, false},
+        {"auto mode", 4, -1, -1, 1, false},
+    };
+    Picture picture = colourfulPicture(64, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig perStep;
+        WindowRig perTurn;
+        for (WindowRig* rig : {&perStep, &perTurn}) {
+            rig->open(picture, windowClass);
+            TorvaneWindow& w = rig->window;
+            if (c.mode >= 0)
+                headlessSelect(w.modeCombo.hWnd(), c.mode);
+            if (c.background >= 0)
+                headlessSelect(w.backgroundCombo.hWnd(), c.background);
+            if (c.palette >= 0)
+                headlessSelect(w.paletteCombo.hWnd(), c.palette);
+            if (c.height >= 0)
+                headlessSelect(w.characterHeightCombo.hWnd(), c.height);
+            if (c.autoBrightness)
+                headlessClick(w.autoBrightnessButton.hWnd());
+            ASSERT_TRUE(rig->matcher.isActive());
+        }
+        while (perStep.matcher.step()) {
+        }
+        int turns = 0;
+        for (bool more = true; more; ++turns) {
+            // No budget: one step a turn, the most refreshes of a few rows.
+            more = perTurn.window.matchFor(std::chrono::steady_clock::duration::zero());
+            WindowRig::dispatchWaiting();
+            CompositeSignal full;
+            full.table = &perTurn.table;
+            full.decoder = &perTurn.decoder;
+            full.setColourPlane(perTurn.matcher.colourPlane());
+            ASSERT_TRUE(
+                samePlanes(perTurn.window.output.compositeSignal().signalPlane, full.signalPlane))
+                << "turn " << turns;
+            ASSERT_TRUE(samePictures(perTurn.window.output.displayedBitmap(), full.decoded()))
+                << "turn " << turns;
+            ColourStatistics pass = perTurn.window.statistics;
+            pass.gamut = nullptr;
+            pass.updateStatistics();
+            ASSERT_EQ(perTurn.window.statistics.clippedCount, pass.clippedCount)
+                << "turn " << turns;
+            ASSERT_EQ(perTurn.window.statistics.mostSaturated, pass.mostSaturated)
+                << "turn " << turns;
+        }
+        EXPECT_GT(turns, 1);
+        WindowRig::dispatchWaiting();
+
+        const TorvaneWindow& a = perStep.window;
+        const TorvaneWindow& b = perTurn.window;
+        EXPECT_TRUE(samePlanes(perStep.matcher.colourPlane(), perTurn.matcher.colourPlane()));
+        EXPECT_TRUE(std::equal(perStep.matcher.vram().begin(), perStep.matcher.vram().end(),
+                               perTurn.matcher.vram().begin(), perTurn.matcher.vram().end()));
+        EXPECT_TRUE(std::equal(perStep.matcher.rowOptions().begin(), perStep.matcher.rowOptions().end(),
+                               perTurn.matcher.rowOptions().begin()));
+        EXPECT_TRUE(samePlanes(a.output.compositeSignal().signalPlane,
+                               b.output.compositeSignal().signalPlane));
+        EXPECT_TRUE(samePictures(a.output.displayedBitmap(), b.output.displayedBitmap()));
+        EXPECT_TRUE(samePictures(a.gamut.displayedBitmap(), b.gamut.displayedBitmap()));
+        EXPECT_EQ(a.statistics.blackLevel, b.statistics.blackLevel);
+        EXPECT_EQ(a.statistics.whiteLevel, b.statistics.whiteLevel);
+        EXPECT_EQ(a.statistics.clippedCount, b.statistics.clippedCount);
+        EXPECT_EQ(a.statistics.mostSaturated, b.statistics.mostSaturated);
+        EXPECT_EQ(a.statistics.hasLastClipped, b.statistics.hasLastClipped);
+        EXPECT_EQ(a.statistics.lastClipped.key, b.statistics.lastClipped.key);
+        EXPECT_EQ(a.statistics.lastClipped.phase, b.statistics.lastClipped.phase);
+        EXPECT_EQ(perStep.decoder.brightness, perTurn.decoder.brightness);
+        EXPECT_EQ(perStep.decoder.saturation, perTurn.decoder.saturation);
+        EXPECT_EQ(perStep.decoder.contrast, perTurn.decoder.contrast);
+        for (auto text : {&TorvaneWindow::whiteLevelText, &TorvaneWindow::blackLevelText,
+                          &TorvaneWindow::mostSaturatedText, &TorvaneWindow::clippedText,
+                          &TorvaneWindow::brightnessValue}) {
+            EXPECT_EQ((a.*text).text().toStdString(), (b.*text).text().toStdString());
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "model/refine_search.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
+#include "ntsc/television_settings.h"
 #include "support/file_system_object.h"
 #include "support/output_set.h"
 #include "support/worker_pool.h"
@@ -71,13 +72,11 @@ private:
 
 BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progress) {
     CompositeTable table;
-    table.newCGA = options.newCGA;
     NTSCDecoder decoder;
-    decoder.fixPrimaries = options.fixPrimaries;
-    decoder.hue = options.hue;
-    decoder.saturation = options.saturation;
-    decoder.contrast = options.contrast;
-    decoder.brightness = options.brightness;
+    ColourStatistics statistics;
+    statistics.table = &table;
+    statistics.decoder = &decoder;
+    applyTelevisionSettings(options.settings.television, table, decoder, statistics);
     setUpTelevision(table, decoder);
 
     Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
@@ -86,33 +85,18 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     auto matcher = std::make_unique<CGAMatcher>();
     // Threads start once, here, and serve every step of the match.
     std::optional<WorkerPool> ownPool;
-    if (options.threads > 0)
-        ownPool.emplace(options.threads);
+    if (options.threads > 0 || options.plainForms)
+        ownPool.emplace(options.plainForms ? 1 : options.threads);
     matcher->pool = ownPool ? &*ownPool : &WorkerPool::shared();
-    matcher->mode = options.mode;
-    matcher->palette = options.palette;
-    matcher->background = options.background;
-    matcher->characterHeight = options.characterHeight;
-    matcher->horizontalDiffusion = options.horizontalDiffusion;
-    matcher->verticalDiffusion = options.verticalDiffusion;
+    if (options.plainForms)
+        matcher->searchForm = CGAMatcher::SearchForm::plain;
     matcher->search = static_cast<CGAMatcher::Search>(options.search);
     matcher->lookaheadPositions = options.lookahead;
     matcher->refinePasses = options.passes;
     matcher->refineObjective = static_cast<RefineObjective>(options.objective);
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
-    if (options.match != BatchOptions::Match::automatic) {
-        matcher->decided = true;
-        matcher->matchOn = options.match == BatchOptions::Match::on;
-    }
+    matcher->setSettings(options.settings.matcher);
     matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));
-
-    ColourStatistics statistics;
-    statistics.table = &table;
-    statistics.decoder = &decoder;
-    statistics.autoBrightness = options.autoBrightness;
-    statistics.autoSaturation = options.autoSaturation;
-    statistics.autoContrastMono = options.fixBlackWhite;
-    statistics.autoContrastClip = options.noClipping;
 
     String base = options.output.empty() ? outputBaseName(options.input) : options.output;
     checkOutputNames(base, options.input, *matcher);
@@ -121,7 +105,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     BatchObserver observer(statistics, *matcher, progress);
     startConversion(*matcher, table, decoder, observer, picture, RomLoading::whenModeNeedsIt);
     BatchResult result;
-    result.matched = matcher->matchOn;
+    result.matched = matcher->matchOn();
     if (matcher->isActive())
         observer.showProgress();
     double matchStart = observer.elapsed();
@@ -137,7 +121,7 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     CompositeSignal signal;
     signal.table = &table;
     signal.decoder = &decoder;
-    signal.setColourPlane(matcher->colourPlane);
+    signal.setColourPlane(matcher->colourPlane());
     finalUpdate(signal, statistics);
 
     OutputSet outputs;
@@ -165,7 +149,8 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     result.saturation = decoder.saturation;
     result.contrast = decoder.contrast;
     result.brightness = decoder.brightness;
-    result.quality = measureQuality(picture, signal.decoded());
+    result.quality = options.plainForms ? measureQualityPlain(picture, signal.decoded())
+                                        : measureQuality(picture, signal.decoded(), matcher->pool);
     return result;
 }
 
@@ -195,6 +180,8 @@ std::string batchFailedJSON(const String& input, const std::string& message) {
 
 std::string batchResultJSON(const BatchOptions& options, const BatchResult& result) {
     static const char* const modes[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
+    const MatcherSettings& matcher = options.settings.matcher;
+    const TelevisionSettings& television = options.settings.television;
     // In the order a reader sees them; JSON has no NaN or infinity, so those become null.
     nlohmann::ordered_json json;
     auto number = [](double value) {
@@ -203,18 +190,18 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     json["input"] = options.input.toStdString();
     json["width"] = result.width;
     json["height"] = result.height;
-    json["mode"] = modes[options.mode];
-    json["palette"] = options.palette;
-    if (options.background == 16)
+    json["mode"] = modes[static_cast<int>(matcher.mode)];
+    json["palette"] = matcher.palette;
+    if (matcher.background == MatcherSettings::autoBackground)
         json["background"] = "auto";
     else
-        json["background"] = options.background;
-    if (options.characterHeight == 0)
+        json["background"] = matcher.background;
+    if (matcher.characterHeight == MatcherSettings::doubledHeight)
         json["characterHeight"] = "doubled";
     else
-        json["characterHeight"] = options.characterHeight;
-    json["newCGA"] = options.newCGA;
-    json["fixPrimaries"] = options.fixPrimaries;
+        json["characterHeight"] = matcher.characterHeight;
+    json["newCGA"] = television.newCGA;
+    json["fixPrimaries"] = television.fixPrimaries;
     json["matched"] = result.matched;
     json["steps"] = result.steps;
     json["rowsSettled"] = result.rowsSettled;

@@ -58,11 +58,11 @@ int indexIn(const std::string& text, std::initializer_list<const char*> names) {
     return -1;
 }
 
-int parseMode(const std::string& option, const std::string& text) {
+MatcherSettings::Mode parseMode(const std::string& option, const std::string& text) {
     int index = indexIn(text, {"text40", "text80", "1bpp", "2bpp", "auto"});
-    if (index >= 0)
-        return index;
-    return integerIn(option, text, 0, 4, "one of text40, text80, 1bpp, 2bpp, auto or 0 to 4");
+    if (index < 0)
+        index = integerIn(option, text, 0, 4, "one of text40, text80, 1bpp, 2bpp, auto or 0 to 4");
+    return static_cast<MatcherSettings::Mode>(index);
 }
 
 int parsePalette(const std::string& option, const std::string& text) {
@@ -74,24 +74,25 @@ int parsePalette(const std::string& option, const std::string& text) {
 
 int parseBackground(const std::string& option, const std::string& text) {
     if (text == "auto")
-        return 16;
+        return MatcherSettings::autoBackground;
     return integerIn(option, text, 0, 15, "a colour 0 to 15 or auto");
 }
 
 int parseCharacterHeight(const std::string& option, const std::string& text) {
     if (text == "doubled")
-        return 0;
-    return integerIn(option, text, 1, 8, "doubled or a height 1 to 8");
+        return MatcherSettings::doubledHeight;
+    return integerIn(option, text, 1, MatcherSettings::tallestCharacter,
+                     "doubled or a height 1 to 8");
 }
 
-BatchOptions::Match parseMatch(const std::string& option, const std::string& text) {
+MatcherSettings::Match parseMatch(const std::string& option, const std::string& text) {
     switch (indexIn(text, {"auto", "on", "off"})) {
     case 0:
-        return BatchOptions::Match::automatic;
+        return MatcherSettings::Match::automatic;
     case 1:
-        return BatchOptions::Match::on;
+        return MatcherSettings::Match::on;
     case 2:
-        return BatchOptions::Match::off;
+        return MatcherSettings::Match::off;
     }
     badValue(option, text, "one of on, off or auto");
 }
@@ -110,7 +111,7 @@ void parseShard(const std::string& option, const std::string& text, BatchOptions
 
 // A fraction 0 to 2 in the fixed point of the diffusion settings (256 = 1.0), truncated.
 int parseDiffusion(const std::string& option, const std::string& text) {
-    return static_cast<int>(numberIn(option, text, 0, 2) * 256);
+    return static_cast<int>(numberIn(option, text, 0, 2) * MatcherSettings::wholeShare);
 }
 
 // Help and version end the parse where they stand: what follows them is not looked at.
@@ -190,6 +191,8 @@ std::string unknownOptionName(const std::string& word) {
 
 BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     BatchOptions options;
+    MatcherSettings& matcher = options.settings.matcher;
+    TelevisionSettings& television = options.settings.television;
     CLI::App app;
     app.set_help_flag();
     // Unknown options are kept in order, to be reported in this program's words.
@@ -230,30 +233,38 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
             throw UsageError(String(name + " needs a non-empty file name"));
         options.rom = String(text);
     });
-    table.value("--mode", [&](auto& name, auto& text) { options.mode = parseMode(name, text); });
+    table.value("--mode", [&](auto& name, auto& text) { matcher.mode = parseMode(name, text); });
     table.value("--palette",
-                [&](auto& name, auto& text) { options.palette = parsePalette(name, text); });
+                [&](auto& name, auto& text) { matcher.palette = parsePalette(name, text); });
     table.value("--background",
-                [&](auto& name, auto& text) { options.background = parseBackground(name, text); });
+                [&](auto& name, auto& text) { matcher.background = parseBackground(name, text); });
     table.value("--char-height", [&](auto& name, auto& text) {
-        options.characterHeight = parseCharacterHeight(name, text);
+        matcher.characterHeight = parseCharacterHeight(name, text);
     });
-    table.value("--match", [&](auto& name, auto& text) { options.match = parseMatch(name, text); });
+    table.value("--match", [&](auto& name, auto& text) { matcher.match = parseMatch(name, text); });
     table.value("--horizontal-diffusion", [&](auto& name, auto& text) {
-        options.horizontalDiffusion = parseDiffusion(name, text);
+        matcher.horizontalDiffusion = parseDiffusion(name, text);
     });
     table.value("--vertical-diffusion", [&](auto& name, auto& text) {
-        options.verticalDiffusion = parseDiffusion(name, text);
+        matcher.verticalDiffusion = parseDiffusion(name, text);
     });
     // The ranges of the main window's sliders.
     table.value("--hue",
-                [&](auto& name, auto& text) { options.hue = numberIn(name, text, -180, 180); });
-    table.value("--saturation",
-                [&](auto& name, auto& text) { options.saturation = numberIn(name, text, 0, 4); });
+                [&](auto& name, auto& text) { television.hue = numberIn(name, text, -180, 180); });
+    table.value("--saturation", [&](auto& name, auto& text) {
+        television.saturation = numberIn(name, text, 0, 4);
+    });
     table.value("--contrast",
-                [&](auto& name, auto& text) { options.contrast = numberIn(name, text, 0, 4); });
-    table.value("--brightness",
-                [&](auto& name, auto& text) { options.brightness = numberIn(name, text, -2, 2); });
+                [&](auto& name, auto& text) { television.contrast = numberIn(name, text, 0, 4); });
+    table.value("--brightness", [&](auto& name, auto& text) {
+        television.brightness = numberIn(name, text, -2, 2);
+    });
+    table.flag("--new-cga", television.newCGA);
+    table.flag("--fix-primaries", television.fixPrimaries);
+    table.flag("--auto-brightness", television.autoBrightness);
+    table.flag("--auto-saturation", television.autoSaturation);
+    table.flag("--fix-black-white", television.autoContrastMono);
+    table.flag("--no-clipping", television.autoContrastClip);
     table.value("--search", [&](auto& name, auto& text) {
         options.search = indexIn(text, {"greedy", "lookahead", "refine"});
         if (options.search < 0)
@@ -270,12 +281,6 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
         if (options.objective < 0)
             badValue(name, text, "one of signal or perceptual");
     });
-    table.flag("--new-cga", options.newCGA);
-    table.flag("--fix-primaries", options.fixPrimaries);
-    table.flag("--auto-brightness", options.autoBrightness);
-    table.flag("--auto-saturation", options.autoSaturation);
-    table.flag("--fix-black-white", options.fixBlackWhite);
-    table.flag("--no-clipping", options.noClipping);
     table.flag("--dos", options.dos);
     table.value("--threads", [&](auto& name, auto& text) {
         options.threads = integerIn(name, text, 1, 1024, "a thread count 1 to 1024");
@@ -307,7 +312,7 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
         else
             inputs.push_back(word);
     }
-    if (options.fixBlackWhite && options.noClipping)
+    if (television.autoContrastMono && television.autoContrastClip)
         throw UsageError(String("--fix-black-white and --no-clipping exclude each other"));
     if (!options.output.empty() && !options.outputDirectory.empty())
         throw UsageError(String("--output and --output-dir exclude each other"));

@@ -1,6 +1,7 @@
 // The command line of torvane-batch: every setting of the main window as an option.
 #pragma once
 
+#include "settings/settings.h"
 #include "support/string.h"
 
 #include <vector>
@@ -8,8 +9,6 @@
 // What the command line asks for. The defaults are the interactive program's own.
 struct BatchOptions {
     enum class Action { convert, help, version };
-    // How the matcher decides whether to match: the picture's own test (Auto), or as given.
-    enum class Match { automatic, on, off };
 
     Action action = Action::convert;
     std::vector<String> inputs; // pictures and folders of pictures, as given
@@ -21,24 +20,8 @@ struct BatchOptions {
     int shardIndex = 0;         // take every shardCount-th picture, from the shardIndex-th on
     int shardCount = 1;
     String rom = String("5788005.u33"); // the character ROM image (text modes only)
-    int mode = 2;                       // 0 text40, 1 text80, 2 1bpp, 3 2bpp, 4 auto
-    int palette = 3;                    // 0 "2/4/6" .. 3 "11/13/15"
-    int background = 15;                // 0 to 15, 16 auto
-    int characterHeight = 1;            // 1 to 8, 0 "1 doubled"
-    Match match = Match::automatic;
-    int horizontalDiffusion = 256; // 256 = 1.0
-    int verticalDiffusion = 256;
-    bool newCGA = false;
-    bool fixPrimaries = false;
-    double hue = 0; // degrees
-    double saturation = 1;
-    double contrast = 1;
-    double brightness = 0;
-    bool autoBrightness = false;
-    bool autoSaturation = false;
-    bool fixBlackWhite = false; // contrast: black to white spans the full range
-    bool noClipping = false;    // contrast: the largest at which no colour clips
-    bool dos = false;           // also the DOS viewer and the BSAVE image
+    Settings settings;
+    bool dos = false; // also the DOS viewer and the BSAVE image
     // The search and its settings (CGAMatcher::Search, lookaheadPositions, refinePasses).
     int search = 0; // 0 greedy, 1 lookahead, 2 refine
     int lookahead = 2;
@@ -49,6 +32,9 @@ struct BatchOptions {
     // Threads for one picture's search and quality figure; 0: one per usable processor, and when
     // several pictures are converted at once (jobs), an equal share of them for each.
     int threads = 0;
+    // The reference forms of the search and of the quality figure, on one thread: the same
+    // outputs, slowly (for benchmarks; not on the command line).
+    bool plainForms = false;
 };
 
 // A command line that cannot be run; the message names the option at fault.

@@ -39,20 +39,22 @@ TEST(BatchOptions, DefaultsAreTheMainWindowsDefaults) {
     EXPECT_EQ(options.input.toStdString(), "pic.png");
     EXPECT_TRUE(options.output.empty());
     EXPECT_EQ(options.rom.toStdString(), "5788005.u33");
-    EXPECT_EQ(options.mode, 2);
-    EXPECT_EQ(options.palette, 3);
-    EXPECT_EQ(options.background, 15);
-    EXPECT_EQ(options.characterHeight, 1);
-    EXPECT_EQ(options.match, BatchOptions::Match::automatic);
-    EXPECT_EQ(options.horizontalDiffusion, 256);
-    EXPECT_EQ(options.verticalDiffusion, 256);
-    EXPECT_FALSE(options.newCGA || options.fixPrimaries || options.autoBrightness ||
-                 options.autoSaturation || options.fixBlackWhite || options.noClipping ||
-                 options.json || options.quiet);
-    EXPECT_EQ(options.hue, 0);
-    EXPECT_EQ(options.saturation, 1);
-    EXPECT_EQ(options.contrast, 1);
-    EXPECT_EQ(options.brightness, 0);
+    EXPECT_EQ(options.settings.matcher.mode, MatcherSettings::Mode::graphics1bpp);
+    EXPECT_EQ(options.settings.matcher.palette, 3);
+    EXPECT_EQ(options.settings.matcher.background, 15);
+    EXPECT_EQ(options.settings.matcher.characterHeight, 1);
+    EXPECT_EQ(options.settings.matcher.match, MatcherSettings::Match::automatic);
+    EXPECT_EQ(options.settings.matcher.horizontalDiffusion, 256);
+    EXPECT_EQ(options.settings.matcher.verticalDiffusion, 256);
+    EXPECT_FALSE(options.settings.television.newCGA || options.settings.television.fixPrimaries ||
+                 options.settings.television.autoBrightness ||
+                 options.settings.television.autoSaturation ||
+                 options.settings.television.autoContrastMono ||
+                 options.settings.television.autoContrastClip || options.json || options.quiet);
+    EXPECT_EQ(options.settings.television.hue, 0);
+    EXPECT_EQ(options.settings.television.saturation, 1);
+    EXPECT_EQ(options.settings.television.contrast, 1);
+    EXPECT_EQ(options.settings.television.brightness, 0);
 }
 
 TEST(BatchOptions, ChoicesByNameAndByIndex) {
@@ -81,10 +83,10 @@ TEST(BatchOptions, ChoicesByNameAndByIndex) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         BatchOptions options = parse(c.line);
-        EXPECT_EQ(options.mode, c.mode);
-        EXPECT_EQ(options.palette, c.palette);
-        EXPECT_EQ(options.background, c.background);
-        EXPECT_EQ(options.characterHeight, c.characterHeight);
+        EXPECT_EQ(static_cast<int>(options.settings.matcher.mode), c.mode);
+        EXPECT_EQ(options.settings.matcher.palette, c.palette);
+        EXPECT_EQ(options.settings.matcher.background, c.background);
+        EXPECT_EQ(options.settings.matcher.characterHeight, c.characterHeight);
         EXPECT_EQ(options.input.toStdString(), "p");
     }
 }
@@ -95,24 +97,26 @@ TEST(BatchOptions, NumbersAndFlags) {
               "--vertical-diffusion 1.999 --new-cga --fix-primaries --auto-brightness "
               "--auto-saturation --no-clipping --json -q --match off -o out/base --rom my.rom "
               "in.png");
-    EXPECT_EQ(options.hue, -30.5);
-    EXPECT_EQ(options.saturation, 4);
-    EXPECT_EQ(options.contrast, 0);
-    EXPECT_EQ(options.brightness, -2);
-    EXPECT_EQ(options.horizontalDiffusion, 128);
-    EXPECT_EQ(options.verticalDiffusion, 511); // 1.999 x 256 = 511.744, truncated
-    EXPECT_TRUE(options.newCGA && options.fixPrimaries && options.autoBrightness &&
-                options.autoSaturation && options.noClipping && options.json && options.quiet);
-    EXPECT_FALSE(options.fixBlackWhite);
-    EXPECT_EQ(options.match, BatchOptions::Match::off);
+    EXPECT_EQ(options.settings.television.hue, -30.5);
+    EXPECT_EQ(options.settings.television.saturation, 4);
+    EXPECT_EQ(options.settings.television.contrast, 0);
+    EXPECT_EQ(options.settings.television.brightness, -2);
+    EXPECT_EQ(options.settings.matcher.horizontalDiffusion, 128);
+    EXPECT_EQ(options.settings.matcher.verticalDiffusion, 511); // 1.999 x 256 = 511.744, truncated
+    EXPECT_TRUE(options.settings.television.newCGA && options.settings.television.fixPrimaries &&
+                options.settings.television.autoBrightness &&
+                options.settings.television.autoSaturation &&
+                options.settings.television.autoContrastClip && options.json && options.quiet);
+    EXPECT_FALSE(options.settings.television.autoContrastMono);
+    EXPECT_EQ(options.settings.matcher.match, MatcherSettings::Match::off);
     EXPECT_EQ(options.output.toStdString(), "out/base");
     EXPECT_EQ(options.rom.toStdString(), "my.rom");
     EXPECT_EQ(options.input.toStdString(), "in.png");
 
-    EXPECT_EQ(parse("--match on p").match, BatchOptions::Match::on);
-    EXPECT_EQ(parse("--match auto p").match, BatchOptions::Match::automatic);
+    EXPECT_EQ(parse("--match on p").settings.matcher.match, MatcherSettings::Match::on);
+    EXPECT_EQ(parse("--match auto p").settings.matcher.match, MatcherSettings::Match::automatic);
     EXPECT_EQ(parse("-oshort p").output.toStdString(), "short");
-    EXPECT_EQ(parse("--horizontal-diffusion 2 p").horizontalDiffusion, 512);
+    EXPECT_EQ(parse("--horizontal-diffusion 2 p").settings.matcher.horizontalDiffusion, 512);
     EXPECT_EQ(parse("p").threads, 0);
     EXPECT_EQ(parse("--threads 1 p").threads, 1);
     EXPECT_EQ(parse("--threads=1024 p").threads, 1024);

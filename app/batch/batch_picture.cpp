@@ -103,10 +103,12 @@ std::string sameFileKey(const std::string& base) {
 }
 
 bool mayWritePalettes(const BatchOptions& options) {
-    if (options.match == BatchOptions::Match::off)
+    using Mode = MatcherSettings::Mode;
+    const MatcherSettings& settings = options.settings.matcher;
+    if (settings.match == MatcherSettings::Match::off)
         return false;
-    return options.mode == 4 ||
-           (options.background == 16 && (options.mode == 2 || options.mode == 3));
+    return settings.mode == Mode::automatic ||
+           (settings.background == MatcherSettings::autoBackground && !settings.usesRom());
 }
 
 } // namespace

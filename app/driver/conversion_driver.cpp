@@ -30,10 +30,15 @@ void checkPictureSize(const Bitmap<Vector3<Byte>>& picture, const CGAMatcher& ma
                       const String& name) {
     static const char* const modeNames[] = {"40-column text", "80-column text", "1bpp graphics",
                                             "2bpp graphics", "the \"Auto\" mode"};
-    int mode = matcher.mode >= 0 && matcher.mode <= 4 ? matcher.mode : 2;
-    bool graphics = mode == 2 || mode == 3;
-    int samples = mode == 1 || mode == 4 ? 8 : 16;
-    int lines = graphics ? 1 : matcher.characterHeight != 0 ? matcher.characterHeight : 2;
+    using Mode = MatcherSettings::Mode;
+    const MatcherSettings& settings = matcher.settings();
+    int mode = static_cast<int>(settings.mode);
+    bool graphics = !settings.usesRom();
+    int samples = settings.mode == Mode::text80 || settings.mode == Mode::automatic ? 8 : 16;
+    int lines = graphics ? 1
+                : settings.characterHeight != MatcherSettings::doubledHeight
+                    ? settings.characterHeight
+                    : 2;
     if (picture.width() >= samples && picture.height() >= lines)
         return;
     throw Exception(messageText(name) + " is too small for " + modeNames[mode] +
@@ -45,12 +50,11 @@ void checkPictureSize(const Bitmap<Vector3<Byte>>& picture, const CGAMatcher& ma
 void startConversion(CGAMatcher& matcher, CompositeTable& table, NTSCDecoder& decoder,
                      MatchObserver& observer, const Bitmap<Vector3<Byte>>& picture,
                      RomLoading romLoading) {
-    matcher.table = &table;
-    matcher.decoder = &decoder;
+    matcher.setTelevision(&table, &decoder);
     matcher.setInput(picture);
     if (romLoading == RomLoading::always || matcher.modeNeedsRom())
         matcher.loadRom();
-    matcher.window = &observer;
+    matcher.setObserver(&observer);
     matcher.initialise();
 }
 

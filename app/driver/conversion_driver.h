@@ -52,8 +52,7 @@ enum class RomLoading { always, whenModeNeedsIt };
 // Gives the matcher the table, the decoder and the observer, hands it the picture, reads the
 // character ROM as romLoading says (matcher.setRomFile names the file; the default is
 // "5788005.u33" in the current directory) and initialises the matcher: a match starts or the
-// picture is quantised, as matcher.decided and matcher.matchOn say. The matcher's settings
-// (mode, palette, background, character height, diffusion) are set before this.
+// picture is quantised, as the matcher's settings say (given with setSettings before this).
 void startConversion(CGAMatcher& matcher, CompositeTable& table, NTSCDecoder& decoder,
                      MatchObserver& observer, const Bitmap<Vector3<Byte>>& picture,
                      RomLoading romLoading);

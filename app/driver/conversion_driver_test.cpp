@@ -67,11 +67,9 @@ TEST(ConversionDriver, StartConversionWiresTheMatcherAndMatches) {
     setUpTelevision(c.table, c.decoder);
     startConversion(*c.matcher, c.table, c.decoder, c.observer, testPicture(64, 3),
                     RomLoading::whenModeNeedsIt);
-    EXPECT_EQ(c.matcher->table, &c.table);
-    EXPECT_EQ(c.matcher->decoder, &c.decoder);
-    EXPECT_EQ(c.matcher->window, &c.observer);
-    EXPECT_TRUE(c.matcher->decided);
-    EXPECT_TRUE(c.matcher->matchOn);
+    // The match runs only with the table and the decoder in place, and reports to the observer.
+    EXPECT_TRUE(c.matcher->decided());
+    EXPECT_TRUE(c.matcher->matchOn());
     int steps = 0;
     while (c.matcher->step())
         ++steps;
@@ -102,8 +100,10 @@ TEST(ConversionDriver, RomLoading) {
         SCOPED_TRACE("only when needed, in a text mode");
         Conversion c;
         setUpTelevision(c.table, c.decoder);
-        c.matcher->mode = 0;
-        c.matcher->decided = true;
+        MatcherSettings settings;
+        settings.mode = MatcherSettings::Mode::text40;
+        settings.match = MatcherSettings::Match::off;
+        c.matcher->setSettings(settings);
         c.matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
         startConversion(*c.matcher, c.table, c.decoder, c.observer, testPicture(16, 2),
                         RomLoading::whenModeNeedsIt);
@@ -138,7 +138,7 @@ TEST(ConversionDriver, FinalUpdateAppliesTheAdjustmentsOnce) {
     CompositeSignal signal;
     signal.table = &c.table;
     signal.decoder = &c.decoder;
-    signal.setColourPlane(c.matcher->colourPlane);
+    signal.setColourPlane(c.matcher->colourPlane());
     finalUpdate(signal, statistics);
     EXPECT_NEAR(statistics.whiteLevel + statistics.blackLevel, 256, 1e-9);
     EXPECT_NE(c.decoder.brightness, 0);

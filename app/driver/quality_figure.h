@@ -18,7 +18,15 @@ struct QualityFigure {
     long long pairs = 0; // pixel pairs compared
 };
 
+class WorkerPool;
+
 // Compares input (W x H, the normalised picture) with decoded ((W + 7) x 2H pixels 0x00RRGGBB,
 // the decoding of the signal of its colour plane). Columns or lines missing from decoded are not
-// compared.
-QualityFigure measureQuality(const Bitmap<Vector3<Byte>>& input, const Bitmap<DWORD>& decoded);
+// compared. The scanlines are measured on the pool's threads (none: the process's shared pool),
+// each colour converted once, and the differences summed in one fixed order, so the figures are
+// those of measureQualityPlain to the last bit.
+QualityFigure measureQuality(const Bitmap<Vector3<Byte>>& input, const Bitmap<DWORD>& decoded,
+                             WorkerPool* pool = nullptr);
+
+// The same figures, pixel by pixel on one thread: the reference the fast form is checked against.
+QualityFigure measureQualityPlain(const Bitmap<Vector3<Byte>>& input, const Bitmap<DWORD>& decoded);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/worker_pool.h"
+
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -62,6 +65,55 @@ TEST(QualityFigure, NothingToCompare) {
     EXPECT_EQ(figure.pairs, 0);
     EXPECT_TRUE(std::isnan(figure.meanCIEDE2000));
     EXPECT_TRUE(std::isnan(figure.psnr));
+}
+
+// The fast form gives the plain form's figures to the last bit, whatever the threads, on
+// pictures whose decoded lines pair up alike or not, with a few colours or many, and with
+// decoded pictures narrower or lower than the input.
+TEST(QualityFigure, FastFormGivesThePlainFormsFiguresExactly) {
+    std::mt19937 random(5150);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    WorkerPool one(1);
+    WorkerPool three(3);
+    for (int run = 0; run < 24; ++run) {
+        int width = pick(1, 90);
+        int height = pick(1, 30);
+        Bitmap<Vector3<Byte>> input(width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                input.pixel(x, y) = Vector3<Byte>(pick(0, 255), pick(0, 255), pick(0, 255));
+        }
+        int decodedWidth = run % 4 == 3 ? pick(0, width + 7) : width + 7;
+        int decodedHeight = run % 5 == 4 ? pick(0, 2 * height) : 2 * height;
+        Bitmap<DWORD> decoded(decodedWidth, decodedHeight);
+        int colours = run % 2 == 0 ? 6 : 1 << 24;
+        for (int y = 0; y < decodedHeight; ++y) {
+            for (int x = 0; x < decodedWidth; ++x) {
+                DWORD c = static_cast<DWORD>(pick(0, colours - 1));
+                decoded.pixel(x, y) = colours == 6 ? pixel(40 * c, 255 - 30 * c, 7 * c) : c;
+            }
+            // Lines decoded alike, as most scanlines are.
+            if (y % 2 == 1 && pick(0, 2) != 0) {
+                for (int x = 0; x < decodedWidth; ++x)
+                    decoded.pixel(x, y) = decoded.pixel(x, y - 1);
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "run " << run << ": " << width << "x" << height);
+        QualityFigure plain = measureQualityPlain(input, decoded);
+        for (WorkerPool* pool : {&one, &three}) {
+            QualityFigure fast = measureQuality(input, decoded, pool);
+            EXPECT_EQ(fast.pairs, plain.pairs);
+            if (std::isnan(plain.meanCIEDE2000)) {
+                EXPECT_TRUE(std::isnan(fast.meanCIEDE2000));
+                EXPECT_TRUE(std::isnan(fast.psnr));
+                continue;
+            }
+            EXPECT_EQ(fast.meanCIEDE2000, plain.meanCIEDE2000);
+            EXPECT_EQ(fast.psnr, plain.psnr);
+        }
+    }
 }
 
 } // namespace

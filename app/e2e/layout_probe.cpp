@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         Bitmap<Vector3<Byte>> picture = loadPicture(String(argv[1]));
         startConversion(matcher, table, decoder, window, picture, RomLoading::whenModeNeedsIt);
         window.setModel(&matcher, &table, &decoder);
-        window.output.setColourPlane(matcher.colourPlane);
+        window.output.setColourPlane(matcher.colourPlane());
         window.setClass(&windowClass);
         window.create();
 
