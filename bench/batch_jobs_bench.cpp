@@ -75,7 +75,7 @@ void convertFrames(benchmark::State& state) {
     BatchOptions options;
     options.inputs = {String((frames().folder / "frames").string())};
     options.outputDirectory = String((frames().folder / ("out" + std::to_string(jobs))).string());
-    options.match = BatchOptions::Match::on;
+    options.settings.matcher.match = MatcherSettings::Match::on;
     options.jobs = jobs;
     std::vector<BatchPicture> pictures = listBatchPictures(options);
     ProgressBar silent(nullptr, false);
