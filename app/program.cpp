@@ -1,23 +1,38 @@
 #include "app/program.h"
 
 #include "app/driver/conversion_driver.h"
+#include "app/driver/interactive_arguments.h"
 #include "app/driver/output_base_name.h"
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
+#include "support/exception.h"
 #include "support/handle.h"
 
 #include <chrono>
+#include <vector>
 
 void Program::run() {
     setUpTelevision(table, decoder);
     matcher.setTelevision(&table, &decoder);
 
-    if (argumentCount() < 2) {
+    std::vector<String> rest;
+    for (int i = 1; i < argumentCount(); ++i)
+        rest.push_back(argument(i));
+    InteractiveArguments arguments = parseInteractiveArguments(rest);
+    if (arguments.input.empty()) {
         standardOutput.write("Syntax: " + argument(0) + " <input file name.png>\n");
         return;
     }
-    String inputName = argument(1);
-    Bitmap<Vector3<Byte>> picture = loadPicture(inputName);
+    String inputName = arguments.input;
+    String note;
+    Bitmap<Vector3<Byte>> picture = loadPicture(inputName, arguments.fit, arguments.size, &note);
+    // Only a note: a console that cannot take it must not stop the program.
+    if (!note.empty() && standardOutput.usable()) {
+        try {
+            writeLine(note);
+        } catch (const Exception&) {
+        }
+    }
     // The ROM is read before any window is shown, whatever the mode, so that a missing one is
     // reported at once and a text mode chosen later finds it.
     checkOutputNames(outputBaseName(inputName), inputName, matcher);

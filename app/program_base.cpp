@@ -1,5 +1,6 @@
 #include "app/program_base.h"
 
+#include "support/command_line.h"
 #include "support/encoding.h"
 #include "support/exception.h"
 #include "support/handle.h"
@@ -98,41 +99,9 @@ void ProgramBase::writeLastResortLine(const Exception& exception) {
 }
 
 void ProgramBase::parseArguments() {
-#ifdef _WIN32
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr)
-        throw lastErrorException(String("Parsing command line"));
-    struct Release {
-        LPWSTR* wide;
-        ~Release() { LocalFree(wide); }
-    } release{wide};
-    arguments.allocate(count);
-    int total = 0;
-    for (int i = 0; i < count; ++i)
-        total += utf8Length(reinterpret_cast<const WideChar*>(wide[i]));
-    String::Buffer buffer(new String::OwningImplementation(total));
-    for (int i = 0; i < count; ++i) {
-        int start = buffer->end();
-        int length = utf8Length(reinterpret_cast<const WideChar*>(wide[i]));
-        buffer->expand(length);
-        writeUTF8(reinterpret_cast<const WideChar*>(wide[i]), buffer->data() + start);
-        arguments[i] = String(buffer, start, length);
-    }
-#else
-    // argv is already UTF-8: the arguments share one buffer, back to back.
-    int count = commandLineCount;
-    arguments.allocate(count);
-    int total = 0;
-    for (int i = 0; i < count; ++i)
-        total += static_cast<int>(std::char_traits<char>::length(commandLineArguments[i]));
-    String::Buffer buffer(new String::OwningImplementation(total));
-    for (int i = 0; i < count; ++i) {
-        int start = buffer->end();
-        int length = static_cast<int>(std::char_traits<char>::length(commandLineArguments[i]));
-        buffer->append(reinterpret_cast<const Byte*>(commandLineArguments[i]), length);
-        arguments[i] = length == 0 ? String() : String(buffer, start, length);
-    }
-#endif
+    std::vector<String> list = ::commandLineArguments(commandLineCount, commandLineArguments);
+    arguments.allocate(static_cast<int>(list.size()));
+    for (int i = 0; i < static_cast<int>(list.size()); ++i)
+        arguments[i] = list[static_cast<std::size_t>(i)];
     run();
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Smoke test of the Windows programs under Wine (64-bit): torvane-batch.exe converts bundled
-# samples in several modes and every output file must be byte-identical to the Linux
+# samples in several modes and formats and every output file must be byte-identical to the Linux
 # torvane-batch's on the same input; a missing input exits 1 with the system's own text; and
 # torvane.exe without an argument prints its syntax line and exits 0.
 #
@@ -97,6 +97,13 @@ run_case 2bpp_auto_background "$samples/coffee_320x200.png" coffee.png --mode 2b
 run_case text40_height8 "$samples/reef_320x200.png" reef.png --mode text40 --char-height 8
 convert "$samples/tuxfarmer_320x200.png" -crop 96x48+112+76 +repage "PNG24:$work/crop.png"
 run_case auto_crop "$work/crop.png" crop.png --mode auto
+# The other picture formats and the fitting of large pictures (libjpeg-turbo, libwebp and the
+# stb decoders and resampler, all cross-built).
+run_case jpeg_fitted "$samples/formats/circle_1920x1080.jpg" circle.jpg
+run_case gif_fitted "$samples/formats/circle_800x600.gif" circle.gif --mode 2bpp
+run_case webp_cover "$samples/formats/reef_640x480.webp" reef.webp --fit cover --size 320x200
+convert "$samples/chelsea_320x200.png" -strip "BMP3:$work/chelsea.bmp"
+run_case bmp "$work/chelsea.bmp" chelsea.bmp
 
 # A missing input: exit status 1 and the message with the Windows path and the system's text
 # (Wine's text for ERROR_FILE_NOT_FOUND).

@@ -2,7 +2,8 @@
 # libz-mingw-w64-dev). The posix thread model is the one whose C++ library has std::thread.
 #
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#         -DTORVANE_MINGW_PREFIX=<folder with include/ and lib/ of libpng built for MinGW>
+#         -DTORVANE_MINGW_PREFIX="<folder>;<folder>..." (each with include/ and lib/ of a library
+#         built for MinGW: libpng, libjpeg-turbo, libwebp)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -23,6 +23,31 @@ add_custom_command(
     USES_TERMINAL)
 add_custom_target(torvane_windows_libpng DEPENDS ${libpng_archive})
 
+# The picture libraries, the same way: libjpeg-turbo (plain C, no SIMD, so that no assembler is
+# needed) and libwebp with its animation decoder, static, without their programs.
+set(TORVANE_WINDOWS_LIBJPEG ${CMAKE_BINARY_DIR}/windows-libjpeg)
+set(TORVANE_WINDOWS_LIBWEBP ${CMAKE_BINARY_DIR}/windows-libwebp)
+set(libjpeg_archive ${TORVANE_WINDOWS_LIBJPEG}/prefix/lib/libjpeg.a)
+set(libwebp_archive ${TORVANE_WINDOWS_LIBWEBP}/prefix/lib/libwebp.a)
+add_custom_command(
+    OUTPUT ${libjpeg_archive}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-mingw-library.sh libjpeg-turbo
+        ${TORVANE_WINDOWS_LIBJPEG} lib/libjpeg.a -DENABLE_SHARED=OFF -DENABLE_STATIC=ON
+        -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+    COMMENT "Building libjpeg-turbo for Windows from Debian's source package"
+    USES_TERMINAL)
+add_custom_command(
+    OUTPUT ${libwebp_archive}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-mingw-library.sh libwebp
+        ${TORVANE_WINDOWS_LIBWEBP} lib/libwebp.a -DBUILD_SHARED_LIBS=OFF
+        -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF
+        -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF
+        -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+    COMMENT "Building libwebp for Windows from Debian's source package"
+    USES_TERMINAL)
+add_custom_target(torvane_windows_picture_libraries
+    DEPENDS ${libjpeg_archive} ${libwebp_archive})
+
 include(ExternalProject)
 ExternalProject_Add(torvane_windows
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -30,15 +55,18 @@ ExternalProject_Add(torvane_windows
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS
         -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
-        -DTORVANE_MINGW_PREFIX=${TORVANE_WINDOWS_LIBPNG}/prefix
+        -DTORVANE_STB_INCLUDE_DIR=${TORVANE_STB_INCLUDE_DIR}
         -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    # A list: the initial cache keeps its semicolons, a command line would not.
+    CMAKE_CACHE_ARGS
+        "-DTORVANE_MINGW_PREFIX:STRING=${TORVANE_WINDOWS_LIBPNG}/prefix;${TORVANE_WINDOWS_LIBJPEG}/prefix;${TORVANE_WINDOWS_LIBWEBP}/prefix"
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target torvane torvane-batch
     INSTALL_COMMAND ""
     # The sources are this tree's: let the inner build decide what is out of date.
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${TORVANE_WINDOWS_BUILD}/app/torvane.exe
                      ${TORVANE_WINDOWS_BUILD}/app/torvane-batch.exe
-    DEPENDS torvane_windows_libpng
+    DEPENDS torvane_windows_libpng torvane_windows_picture_libraries
     USES_TERMINAL_CONFIGURE ON
     USES_TERMINAL_BUILD ON)
 

@@ -4,67 +4,8 @@
 #   scripts/build-libpng-mingw.sh FOLDER
 # leaves the library and its headers in FOLDER/prefix (lib/libpng16.a, include/png.h). Does
 # nothing when they are already there.
-#
-# The machine's apt configuration has no deb-src lines and is left alone: apt reads a sources
-# list of our own and keeps its lists and caches under FOLDER/apt.
 set -euo pipefail
-
-folder=$1
-root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$folder"
-folder=$(cd "$folder" && pwd)
-prefix=$folder/prefix
-[ -e "$prefix/lib/libpng16.a" ] && [ -e "$prefix/include/png.h" ] && exit 0
-
-package=libpng1.6
-apt_dir=$folder/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:?}")
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-cat >"$apt_dir/sources.list" <<SOURCES
-deb-src [signed-by=$keyring] http://deb.debian.org/debian $codename main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian $codename-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security $codename-security main
-SOURCES
-apt_options=(
-    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-    -o "Dir::State::Lists=$apt_dir/lists"
-    -o "Dir::Cache=$apt_dir/cache"
-    -o "Dir::Cache::pkgcache="
-    -o "Dir::Cache::srcpkgcache="
-    -o "APT::Sandbox::User=root"
-)
-
-echo "Fetching Debian's source package $package"
-apt-get "${apt_options[@]}" -qq update
-rm -rf "$folder/source"
-mkdir -p "$folder/source"
-# Newest version first; a mirror may list a version whose files it does not (yet) hold.
-versions=$(apt-cache "${apt_options[@]}" showsrc "$package" | awk '/^Version:/ { print $2 }' |
-    sort -u -V -r)
-fetched=
-for version in $versions; do
-    if (cd "$folder/source" &&
-        apt-get "${apt_options[@]}" -qq source "$package=$version" >/dev/null 2>"$folder/fetch.log"); then
-        fetched=$version
-        break
-    fi
-    rm -rf "${folder:?}/source"/*
-done
-[ -n "$fetched" ] || { cat "$folder/fetch.log" >&2; echo "build-libpng-mingw: cannot fetch $package" >&2; exit 1; }
-source_dir=$(find "$folder/source" -mindepth 1 -maxdepth 1 -type d -name 'libpng*' | head -n 1)
-[ -n "$source_dir" ] || { echo "build-libpng-mingw: $package did not unpack" >&2; exit 1; }
-echo "Building $package $fetched for x86_64-w64-mingw32"
-
 # libpng's own CMake build, static only, without its test programs.
-cmake -S "$source_dir" -B "$folder/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" \
+exec "$(dirname "$0")/build-mingw-library.sh" libpng1.6 "$1" lib/libpng16.a \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON >"$folder/configure.log"
-cmake --build "$folder/build" -j "${JOBS:-4}" >"$folder/build.log"
-cmake --install "$folder/build" >"$folder/install.log"
-[ -e "$prefix/lib/libpng16.a" ] || { echo "build-libpng-mingw: no libpng16.a" >&2; exit 1; }
-echo "libpng for Windows is in $prefix"
+    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libpng-dev libgtk-3-dev libcli11-dev nlohmann-json3-dev
+    libpng-dev libjpeg-dev libwebp-dev libstb-dev libgtk-3-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick python3
     seabios

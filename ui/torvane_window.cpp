@@ -32,18 +32,11 @@ void placeRightOf(WindowsWindow& window, const WindowTemplate& other, int gap) {
     window.setPosition(end(other.x(), other.width(), gap), other.y());
 }
 
-// A slider below other, its label below it and the label's value to the label's right.
-void placeSliderBelow(WindowsWindow& slider, WindowsWindow& label, WindowsWindow& value,
-                      const WindowTemplate& other, int gap) {
-    slider.setSize(TorvaneWindow::sliderWidth, TorvaneWindow::sliderHeight);
-    placeBelow(slider, other, gap);
-    placeBelow(label, slider, 15);
-    placeRightOf(value, label, 0);
-}
-
 } // namespace
 
-TorvaneWindow::TorvaneWindow() = default;
+TorvaneWindow::TorvaneWindow() {
+    connectControls();
+}
 
 void TorvaneWindow::setModel(CGAMatcher* matcherObject, CompositeTable* tableObject,
                              NTSCDecoder* decoderObject) {
@@ -98,24 +91,125 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
     WindowsWindow::setClass(windowClass);
 }
 
-void TorvaneWindow::setOwners() {
-    brightnessSlider.owner = this;
-    autoBrightnessButton.owner = this;
-    saturationSlider.owner = this;
-    autoSaturationButton.owner = this;
-    contrastSlider.owner = this;
-    autoContrastClipButton.owner = this;
-    autoContrastMonoButton.owner = this;
-    hueSlider.owner = this;
-    newCGAButton.owner = this;
-    fixPrimariesButton.owner = this;
-    matchButton.owner = this;
-    modeCombo.owner = this;
-    backgroundCombo.owner = this;
-    paletteCombo.owner = this;
-    characterHeightCombo.owner = this;
-    horizontalDiffusionSlider.owner = this;
-    verticalDiffusionSlider.owner = this;
+namespace {
+
+// "first" to "last" as decimal items.
+std::vector<String> numbers(int first, int last) {
+    std::vector<String> items;
+    for (int n = first; n <= last; ++n)
+        items.push_back(String(Decimal(n)));
+    return items;
+}
+
+} // namespace
+
+void TorvaneWindow::connectControls() {
+    // The television. Saturation and contrast report 0 while they are made and are moved to
+    // the decoder's values once the window is complete.
+    brightnessSlider.configure(-2, 2);
+    brightnessSlider.onChange = [this](double value) {
+        if (statistics.setBrightness(value))
+            updateReadout();
+    };
+    saturationSlider.configure(0, 4);
+    saturationSlider.onChange = [this](double value) {
+        if (statistics.setSaturation(value))
+            updateReadout();
+    };
+    contrastSlider.configure(0, 4);
+    contrastSlider.onChange = [this](double value) { setContrast(value); };
+    // The program never moves the hue.
+    hueSlider.configure(-180, 180);
+    hueSlider.onChange = [this](double value) {
+        if (statistics.setHue(value))
+            updateReadout();
+    };
+
+    // The automatic adjustments; the two contrast ones exclude each other.
+    autoBrightnessButton.setCaption(String("Auto"));
+    autoBrightnessButton.onClick = [this](bool checked) { setAutoBrightness(checked); };
+    autoSaturationButton.setCaption(String("Auto"));
+    autoSaturationButton.onClick = [this](bool checked) {
+        // The adjustment keeps saturation finite when nothing is saturated yet.
+        statistics.setAutoSaturation(checked);
+        updateReadout();
+    };
+    autoContrastClipButton.setCaption(String("No clipping"));
+    autoContrastClipButton.onClick = [this](bool checked) {
+        if (checked)
+            autoContrastMonoButton.setChecked(false);
+        statistics.setAutoContrastClip(checked);
+        updateReadout();
+    };
+    autoContrastMonoButton.setCaption(String("Fix black and white"));
+    autoContrastMonoButton.onClick = [this](bool checked) { setAutoContrastMono(checked); };
+
+    // The card and the decoder.
+    newCGAButton.setCaption(String("New CGA"));
+    newCGAButton.onClick = [this](bool checked) {
+        table->newCGA = checked;
+        // The signal rebuilds the table for the card.
+        refreshOutput();
+    };
+    fixPrimariesButton.setCaption(String("Fix Primaries"));
+    fixPrimariesButton.onClick = [this](bool checked) {
+        statistics.setFixPrimaries(checked);
+        updateReadout();
+    };
+
+    // The CGA settings.
+    matchButton.setCaption(String("Match"));
+    matchButton.onClick = [this](bool checked) {
+        MatcherSettings settings = matcher->settings();
+        settings.match = checked ? MatcherSettings::Match::on : MatcherSettings::Match::off;
+        matcher->setSettings(settings);
+        matcher->initialise();
+        refreshOutput();
+    };
+    modeCombo.setItems({String("40 column text"), String("80 column text"), String("1bpp graphics"),
+                        String("2bpp graphics"), String("Auto")},
+                       2);
+    modeCombo.onChange = [this](int index) {
+        restartMatch(
+            [&](MatcherSettings& s) { s.mode = static_cast<MatcherSettings::Mode>(index); });
+    };
+    std::vector<String> colours = numbers(0, 15);
+    colours.push_back(String("Auto"));
+    backgroundCombo.setItems(colours, 15);
+    backgroundCombo.onChange = [this](int index) {
+        restartMatch([&](MatcherSettings& s) { s.background = index; });
+    };
+    paletteCombo.setItems(
+        {String("2/4/6"), String("10/12/14"), String("3/5/7"), String("11/13/15")}, 3);
+    paletteCombo.onChange = [this](int index) {
+        restartMatch([&](MatcherSettings& s) { s.palette = index; });
+    };
+    // The index is the height, "1 doubled" first.
+    std::vector<String> heights = numbers(1, 8);
+    heights.insert(heights.begin(), String("1 doubled"));
+    characterHeightCombo.setItems(heights, 1);
+    characterHeightCombo.onChange = [this](int index) {
+        restartMatch([&](MatcherSettings& s) { s.characterHeight = index; });
+    };
+
+    // 0 to 2 in the matcher's fixed point, starting with the whole error passed on.
+    horizontalDiffusionSlider.configure(0, MatcherSettings::largestShare,
+                                        MatcherSettings::wholeShare);
+    horizontalDiffusionSlider.onChange = [this](double value) { setHorizontalDiffusion(value); };
+    verticalDiffusionSlider.configure(0, MatcherSettings::largestShare,
+                                      MatcherSettings::wholeShare);
+    verticalDiffusionSlider.onChange = [this](double value) { setVerticalDiffusion(value); };
+}
+
+// With matching off the restart is a new quantisation, which nothing else would show: the
+// display is refreshed here. With matching on the display follows the match step by step.
+template <class Change> void TorvaneWindow::restartMatch(Change change) {
+    MatcherSettings settings = matcher->settings();
+    change(settings);
+    matcher->setSettings(settings);
+    matcher->initialise();
+    if (!matcher->matchOn())
+        refreshOutput();
 }
 
 void TorvaneWindow::create() {
@@ -128,7 +222,6 @@ void TorvaneWindow::create() {
     horizontalDiffusionLabel.setText(String("Horizontal diffusion: "));
     verticalDiffusionLabel.setText(String("Vertical diffusion: "));
 
-    setOwners();
     setText(String("Torvane"));
     // No native window yet: this only lays the children out provisionally.
     setSize(640, 480);
@@ -176,42 +269,66 @@ void TorvaneWindow::sizeSet(int, int) {
         end(std::max(end(output.x(), output.width()), end(gamut.x(), gamut.width())), margin);
     gamut.setPosition(margin, end(output.y(), output.height(), margin));
 
-    brightnessSlider.setSize(sliderWidth, sliderHeight);
+    for (SettingSlider* slider : {&brightnessSlider, &saturationSlider, &contrastSlider, &hueSlider,
+                                  &horizontalDiffusionSlider, &verticalDiffusionSlider})
+        slider->setSize(sliderWidth, sliderHeight);
     brightnessSlider.setPosition(column, margin);
-    placeBelow(brightnessLabel, brightnessSlider, 15);
-    placeRightOf(brightnessValue, brightnessLabel, 0);
-    placeBelow(autoBrightnessButton, brightnessLabel, 15);
 
-    placeSliderBelow(saturationSlider, saturationLabel, saturationValue, autoBrightnessButton, 30);
-    placeBelow(autoSaturationButton, saturationLabel, 15);
+    // The control column, top to bottom: each window below or right of one placed before it.
+    enum Side { below, rightOf };
+    const struct {
+        WindowsWindow& window;
+        Side side;
+        const WindowTemplate& anchor;
+        int gap;
+    } placements[] = {
+        {brightnessLabel, below, brightnessSlider, 15},
+        {brightnessValue, rightOf, brightnessLabel, 0},
+        {autoBrightnessButton, below, brightnessLabel, 15},
 
-    placeSliderBelow(contrastSlider, contrastLabel, contrastValue, autoSaturationButton, 30);
-    placeBelow(autoContrastClipButton, contrastLabel, 15);
-    placeRightOf(autoContrastMonoButton, autoContrastClipButton, 20);
+        {saturationSlider, below, autoBrightnessButton, 30},
+        {saturationLabel, below, saturationSlider, 15},
+        {saturationValue, rightOf, saturationLabel, 0},
+        {autoSaturationButton, below, saturationLabel, 15},
 
-    placeSliderBelow(hueSlider, hueLabel, hueValue, autoContrastClipButton, 30);
+        {contrastSlider, below, autoSaturationButton, 30},
+        {contrastLabel, below, contrastSlider, 15},
+        {contrastValue, rightOf, contrastLabel, 0},
+        {autoContrastClipButton, below, contrastLabel, 15},
+        {autoContrastMonoButton, rightOf, autoContrastClipButton, 20},
 
-    placeBelow(newCGAButton, hueLabel, 30);
-    placeRightOf(fixPrimariesButton, newCGAButton, 20);
+        {hueSlider, below, autoContrastClipButton, 30},
+        {hueLabel, below, hueSlider, 15},
+        {hueValue, rightOf, hueLabel, 0},
 
-    placeBelow(blackLevelText, newCGAButton, 30);
-    placeBelow(whiteLevelText, blackLevelText, 0);
-    placeBelow(mostSaturatedText, whiteLevelText, 0);
-    placeBelow(clippedText, mostSaturatedText, 0);
+        {newCGAButton, below, hueLabel, 30},
+        {fixPrimariesButton, rightOf, newCGAButton, 20},
 
-    placeBelow(matchButton, clippedText, 30);
+        {blackLevelText, below, newCGAButton, 30},
+        {whiteLevelText, below, blackLevelText, 0},
+        {mostSaturatedText, below, whiteLevelText, 0},
+        {clippedText, below, mostSaturatedText, 0},
 
-    placeBelow(modeCombo, matchButton, 15);
-    placeRightOf(backgroundCombo, modeCombo, 0);
-    placeRightOf(paletteCombo, backgroundCombo, 0);
-    placeRightOf(characterHeightCombo, paletteCombo, 0);
+        {matchButton, below, clippedText, 30},
+        {modeCombo, below, matchButton, 15},
+        {backgroundCombo, rightOf, modeCombo, 0},
+        {paletteCombo, rightOf, backgroundCombo, 0},
+        {characterHeightCombo, rightOf, paletteCombo, 0},
 
-    // Measured from the button: a combo box's recorded height includes its opened list.
-    placeSliderBelow(horizontalDiffusionSlider, horizontalDiffusionLabel, horizontalDiffusionValue,
-                     matchButton, 45);
-
-    placeSliderBelow(verticalDiffusionSlider, verticalDiffusionLabel, verticalDiffusionValue,
-                     horizontalDiffusionLabel, 15);
+        // Measured from the button: a combo box's recorded height includes its opened list.
+        {horizontalDiffusionSlider, below, matchButton, 45},
+        {horizontalDiffusionLabel, below, horizontalDiffusionSlider, 15},
+        {horizontalDiffusionValue, rightOf, horizontalDiffusionLabel, 0},
+        {verticalDiffusionSlider, below, horizontalDiffusionLabel, 15},
+        {verticalDiffusionLabel, below, verticalDiffusionSlider, 15},
+        {verticalDiffusionValue, rightOf, verticalDiffusionLabel, 0},
+    };
+    for (const auto& place : placements) {
+        if (place.side == below)
+            placeBelow(place.window, place.anchor, place.gap);
+        else
+            placeRightOf(place.window, place.anchor, place.gap);
+    }
 }
 
 Settings TorvaneWindow::settings() const {

@@ -16,11 +16,11 @@
 #include "toolkit/animated_window.h"
 #include "toolkit/root_window.h"
 #include "toolkit/text_window.h"
-#include "ui/combo_templates.h"
+#include "ui/choice_combo.h"
 #include "ui/gamut_window.h"
 #include "ui/output_window.h"
-#include "ui/slider_templates.h"
-#include "ui/toggle_templates.h"
+#include "ui/setting_slider.h"
+#include "ui/setting_toggle.h"
 
 #include <chrono>
 
@@ -96,38 +96,38 @@ public:
     AnimatedWindow animation;
     OutputWindow output;
     TextWindow brightnessLabel;
-    BrightnessSliderWindow brightnessSlider;
-    AutoBrightnessButtonWindow autoBrightnessButton;
+    SettingSlider brightnessSlider;
+    SettingToggle autoBrightnessButton;
     TextWindow brightnessValue;
     TextWindow saturationLabel;
-    SaturationSliderWindow saturationSlider;
-    AutoSaturationButtonWindow autoSaturationButton;
+    SettingSlider saturationSlider;
+    SettingToggle autoSaturationButton;
     TextWindow saturationValue;
     TextWindow contrastLabel;
-    ContrastSliderWindow contrastSlider;
+    SettingSlider contrastSlider;
     TextWindow contrastValue;
-    AutoContrastClipButtonWindow autoContrastClipButton;
-    AutoContrastMonoButtonWindow autoContrastMonoButton;
+    SettingToggle autoContrastClipButton;
+    SettingToggle autoContrastMonoButton;
     TextWindow hueLabel;
-    HueSliderWindow hueSlider;
+    SettingSlider hueSlider;
     TextWindow hueValue;
     TextWindow blackLevelText;
     TextWindow whiteLevelText;
     TextWindow mostSaturatedText;
     TextWindow clippedText;
     GamutWindow gamut;
-    NewCGAButtonWindow newCGAButton;
-    FixPrimariesButtonWindow fixPrimariesButton;
-    MatchModeButton matchButton;
-    ModeCombo modeCombo;
-    BackgroundCombo backgroundCombo;
-    PaletteCombo paletteCombo;
-    CharacterHeightCombo characterHeightCombo;
+    SettingToggle newCGAButton;
+    SettingToggle fixPrimariesButton;
+    SettingToggle matchButton;
+    ChoiceCombo modeCombo;
+    ChoiceCombo backgroundCombo;
+    ChoiceCombo paletteCombo;
+    ChoiceCombo characterHeightCombo;
     TextWindow horizontalDiffusionLabel;
-    DiffusionHorizontalSliderWindow horizontalDiffusionSlider;
+    SettingSlider horizontalDiffusionSlider;
     TextWindow horizontalDiffusionValue;
     TextWindow verticalDiffusionLabel;
-    DiffusionVerticalSliderWindow verticalDiffusionSlider;
+    SettingSlider verticalDiffusionSlider;
     TextWindow verticalDiffusionValue;
 
     // The model (not owned), then the statistics with the automatic adjustments' flags.
@@ -137,8 +137,10 @@ public:
     ColourStatistics statistics;
 
 private:
-    // Gives every control template its owner.
-    void setOwners();
+    // Gives every control its range, caption or items and what it does when used.
+    void connectControls();
+    // A CGA setting changed: the matcher restarts from the top under the new settings.
+    template <class Change> void restartMatch(Change change);
     // The "%f" readout of a diffusion share (256 = 1.0) in its label.
     static void showDiffusion(TextWindow& label, double value);
     static void showText(TextWindow& window, const String& text);

@@ -614,7 +614,8 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
         EXPECT_TRUE(samePlanes(perStep.matcher.colourPlane(), perTurn.matcher.colourPlane()));
         EXPECT_TRUE(std::equal(perStep.matcher.vram().begin(), perStep.matcher.vram().end(),
                                perTurn.matcher.vram().begin(), perTurn.matcher.vram().end()));
-        EXPECT_TRUE(std::equal(perStep.matcher.rowOptions().begin(), perStep.matcher.rowOptions().end(),
+        EXPECT_TRUE(std::equal(perStep.matcher.rowOptions().begin(),
+                               perStep.matcher.rowOptions().end(),
                                perTurn.matcher.rowOptions().begin()));
         EXPECT_TRUE(samePlanes(a.output.compositeSignal().signalPlane,
                                b.output.compositeSignal().signalPlane));

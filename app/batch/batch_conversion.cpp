@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +81,10 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     applyTelevisionSettings(options.settings.television, table, decoder, statistics);
     setUpTelevision(table, decoder);
 
-    Bitmap<Vector3<Byte>> picture = loadPicture(options.input);
+    String note;
+    Bitmap<Vector3<Byte>> picture = loadPicture(options.input, options.fit, options.size, &note);
+    if (!note.empty() && !options.quiet)
+        std::fprintf(stderr, "torvane-batch: note: %s\n", note.toStdString().c_str());
 
     // The matcher carries its planes and tables: keep it off the stack.
     auto matcher = std::make_unique<CGAMatcher>();

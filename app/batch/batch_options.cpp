@@ -119,6 +119,22 @@ int parseDiffusion(const std::string& option, const std::string& text) {
     return static_cast<int>(numberIn(option, text, 0, 2) * MatcherSettings::wholeShare);
 }
 
+FitMode parseFit(const std::string& option, const std::string& text) {
+    FitMode mode = FitMode::automatic;
+    if (!parseFitMode(text, mode))
+        badValue(option, text, "one of auto, off, contain, cover or stretch");
+    return mode;
+}
+
+FrameSize parseSize(const std::string& option, const std::string& text) {
+    FrameSize size;
+    if (!parseFrameSize(text, size))
+        badValue(option, text,
+                 "WxH with W from 1 to " + std::to_string(largestFrameWidth) + " and H from 1 to " +
+                     std::to_string(largestFrameHeight));
+    return size;
+}
+
 // Help and version end the parse where they stand: what follows them is not looked at.
 struct ParseEnded {};
 
@@ -276,6 +292,8 @@ void parseOnto(BatchOptions& options, const std::vector<String>& arguments, Word
     table.flag("--auto-saturation", television.autoSaturation);
     table.flag("--fix-black-white", television.autoContrastMono);
     table.flag("--no-clipping", television.autoContrastClip);
+    table.value("--fit", [&](auto& name, auto& text) { options.fit = parseFit(name, text); });
+    table.value("--size", [&](auto& name, auto& text) { options.size = parseSize(name, text); });
     table.value("--search", [&](auto& name, auto& text) {
         options.search = indexIn(text, {"greedy", "lookahead", "refine"});
         if (options.search < 0)
@@ -426,6 +444,9 @@ nlohmann::ordered_json batchSettingsJSON(const BatchOptions& options) {
     json["passes"] = options.passes;
     json["objective"] = objectives[options.objective];
     json["dos"] = options.dos;
+    static const char* const fits[] = {"auto", "off", "contain", "cover", "stretch"};
+    json["fit"] = fits[static_cast<int>(options.fit)];
+    json["size"] = std::to_string(options.size.width) + "x" + std::to_string(options.size.height);
     return json;
 }
 
@@ -470,6 +491,8 @@ String batchUsage(const String& programName) {
                   "(video memory), BASE_out.rgbi (the colour of every sample) and, when the match\n"
                   "chose between CGA settings per row, BASE_out.palettes.\n"
                   "\n"
+                  "INPUT may also be a JPEG, BMP, GIF (its first frame) or WebP picture.\n"
+                  "\n"
                   "Options (defaults in brackets):\n"
                   "  -o, --output BASE         base of the output names of one picture [the\n"
                   "                            input name without its extension]\n"
@@ -509,6 +532,11 @@ String batchUsage(const String& programName) {
                   "  --fix-black-white         contrast: black to white spans the full range\n"
                   "  --no-clipping             contrast: the largest at which no colour clips\n"
                   "                            (excludes --fix-black-white)\n"
+                  "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
+                  "                            is brought to the frame; auto leaves pictures the\n"
+                  "                            card can scan as they are and contains larger\n"
+                  "                            ones [auto]\n"
+                  "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
                   "  --dos                     also write BASE_out.com, a DOS program that shows\n"
                   "                            the picture on a CGA card, and BASE_out.bsv, its\n"
                   "                            BSAVE image, where BASIC can show it\n"

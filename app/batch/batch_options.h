@@ -1,6 +1,7 @@
 // The command line of torvane-batch: every setting of the main window as an option.
 #pragma once
 
+#include "picture/picture_fit.h"
 #include "settings/settings.h"
 #include "support/string.h"
 
@@ -33,6 +34,8 @@ struct BatchOptions {
     int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
+    FitMode fit = FitMode::automatic; // how a picture is brought to the frame
+    FrameSize size;                   // the frame, 640 x 200
     String settingsFile;        // --settings: starting values from a settings file
     String preset;              // --preset: starting values by name (over the file's)
     bool writeSettings = false; // write BASE_out.json beside the outputs

@@ -250,6 +250,8 @@ TEST(BatchOptions, UsageListsEveryOption) {
                                "--auto-saturation",
                                "--fix-black-white",
                                "--no-clipping",
+                               "--fit",
+                               "--size",
                                "--json",
                                "--quiet",
                                "--help",

@@ -6,9 +6,9 @@
 #include "app/batch/batch_options.h"
 #include "app/batch/batch_picture.h"
 #include "app/batch/batch_run.h"
-#include "app/batch/command_line.h"
 #include "app/batch/progress_bar.h"
 #include "app/batch/standard_error_terminal.h"
+#include "support/command_line.h"
 #include "support/exception.h"
 
 #include <cerrno>

@@ -186,7 +186,8 @@ TEST_F(BatchFaults, EveryFailureKeepsTheEarlierOutputs) {
          "End of file reading file FOLDER/empty.png"},
         {"not a PNG",
          [](const fs::path& d) { writeFile(d / "text.png", "plain text, no picture"); },
-         "text.png -o pic", 1, "FOLDER/text.png is not a .png file"},
+         "text.png -o pic", 1,
+         "FOLDER/text.png is not a picture file (PNG, JPEG, BMP, GIF or WebP)"},
         {"truncated",
          [&](const fs::path& d) {
              writeFile(d / "cut.png", picture.substr(0, picture.size() / 2));

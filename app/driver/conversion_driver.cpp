@@ -7,11 +7,11 @@
 #include "model/ntsc_decoder.h"
 #include "ntsc/colour_statistics.h"
 #include "ntsc/composite_signal.h"
+#include "picture/picture_reader.h"
 #include "support/encoding.h"
 #include "support/exception.h"
 #include "support/file_system_object.h"
 #include "support/output_set.h"
-#include "support/png_file_format.h"
 
 void setUpTelevision(CompositeTable& table, NTSCDecoder& decoder) {
     table.build();
@@ -21,8 +21,26 @@ void setUpTelevision(CompositeTable& table, NTSCDecoder& decoder) {
 }
 
 Bitmap<Vector3<Byte>> loadPicture(const String& fileName) {
-    Bitmap<Vector3<Byte>> picture = PNGFileFormat<Vector3<Byte>>().load(
-        userFileSystemObject(fileName, String("input picture")));
+    return loadPicture(fileName, FitMode::automatic, FrameSize(), nullptr);
+}
+
+Bitmap<Vector3<Byte>> loadPicture(const String& fileName, FitMode fit, FrameSize frame,
+                                  String* note) {
+    Bitmap<Vector3<Byte>> picture =
+        readPicture(userFileSystemObject(fileName, String("input picture")));
+    if (fit == FitMode::automatic) {
+        if (normalisedSizeScans(picture.width(), picture.height()))
+            return normalisePicture(picture);
+        if (note != nullptr)
+            *note = messageText(fileName) + " is " + Decimal(picture.width()) + " by " +
+                    Decimal(picture.height()) +
+                    " pixels, more than the card can scan: fitted into " + Decimal(frame.width) +
+                    " by " + Decimal(frame.height) +
+                    " keeping its shape (--fit contain; --fit off keeps the picture as it is)";
+        fit = FitMode::contain;
+    }
+    if (fit != FitMode::off)
+        picture = fitPicture(picture, fit, frame);
     return normalisePicture(picture);
 }
 

@@ -12,6 +12,7 @@
 //   writeOutputs(outputBaseName(inputName), inputName, signal, matcher);
 #pragma once
 
+#include "picture/picture_fit.h"
 #include "support/bitmap.h"
 #include "support/string.h"
 #include "support/types.h"
@@ -33,9 +34,17 @@ class OutputSet;
 // options first.
 void setUpTelevision(CompositeTable& table, NTSCDecoder& decoder);
 
-// The PNG file of that name (relative names are taken relative to the current directory),
-// normalised (see normalisePicture). Throws the file's or the PNG reader's Exception.
+// The picture file of that name (relative names are taken relative to the current directory;
+// PNG, JPEG, BMP, GIF or WebP, told by its content), normalised (see normalisePicture). Throws
+// the file's or the picture reader's Exception.
 Bitmap<Vector3<Byte>> loadPicture(const String& fileName);
+
+// The same, fitted first as fit says: off never resamples; contain, cover and stretch bring the
+// picture to frame (picture_fit.h); automatic leaves every picture that the size rules make
+// scannable exactly as loadPicture(fileName) does and contains a larger one, and then sets
+// *note (when given) to a sentence saying so. note is left alone otherwise.
+Bitmap<Vector3<Byte>> loadPicture(const String& fileName, FitMode fit, FrameSize frame,
+                                  String* note);
 
 // Refuses a picture (normalised) too small to hold one position of the matcher's mode: 16
 // samples (8 in 80-column text and "Auto") by one row group (1 scanline in the graphics modes,

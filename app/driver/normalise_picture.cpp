@@ -36,3 +36,9 @@ Bitmap<Vector3<Byte>> normalisePicture(const Bitmap<Vector3<Byte>>& picture) {
         result = doubleWidth(result);
     return result;
 }
+
+bool normalisedSizeScans(int width, int height) {
+    int samples = width <= widestDoubled ? 2 * width : width;
+    int lines = height > tallestPicture ? height / 2 : height;
+    return samples <= widestScanned && lines <= tallestScanned;
+}

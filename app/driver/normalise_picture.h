@@ -10,6 +10,13 @@
 constexpr int tallestPicture = 262;
 // Pictures of at most this many pixels across have pixels twice as wide as a sample.
 constexpr int widestDoubled = 456;
+// The most the card can scan: samples per scanline and scanlines.
+constexpr int widestScanned = 912;
+constexpr int tallestScanned = 262;
+
+// Whether a picture of this size, once normalisePicture has brought it to the CGA model's
+// proportions, fits within what the card can scan.
+bool normalisedSizeScans(int width, int height);
 
 // Height h / 2 (an odd last line is dropped); each component of line y is (a + b) >> 1 of the
 // components in lines 2y and 2y + 1.

@@ -85,4 +85,25 @@ TEST(NormalisePicture, HalvesBeforeDoubling) {
     }
 }
 
+TEST(NormalisePicture, ScannableSizesAreThoseTheRulesBringWithin912By262) {
+    struct Case {
+        int width, height;
+        bool scans;
+    } cases[] = {
+        {320, 200, true},  {456, 262, true},  // doubled to 912
+        {457, 262, true},  {912, 262, true},  // kept as they are
+        {913, 100, false}, {460, 263, true},  // 263 lines are halved to 131
+        {912, 525, true},  {912, 526, false}, // 525 / 2 = 262, 526 / 2 = 263
+        {800, 600, false}, {1920, 1080, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        EXPECT_EQ(normalisedSizeScans(c.width, c.height), c.scans);
+        Bitmap<Vector3<Byte>> normalised =
+            normalisePicture(Bitmap<Vector3<Byte>>(c.width, c.height));
+        EXPECT_EQ(normalised.width() <= widestScanned && normalised.height() <= tallestScanned,
+                  c.scans);
+    }
+}
+
 } // namespace

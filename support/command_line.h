@@ -1,4 +1,5 @@
-// The command line of torvane-batch as UTF-8 strings, the program name first.
+// The process's command line as UTF-8 strings, the program's name first. The arguments are
+// slices of one shared buffer, back to back; an empty argument is the empty String.
 #pragma once
 
 #include "support/string.h"

@@ -1,0 +1,19 @@
+// The command line of the interactive program: the picture, with the picture options that
+// torvane-batch has too (--fit MODE, --size WxH, as "--fit MODE" or "--fit=MODE"; "--" ends
+// the options).
+#pragma once
+
+#include "picture/picture_fit.h"
+#include "support/string.h"
+
+#include <vector>
+
+struct InteractiveArguments {
+    String input; // empty when no picture was named
+    FitMode fit = FitMode::automatic;
+    FrameSize size;
+};
+
+// The arguments after the program's name. Throws an Exception naming the option at fault for
+// an unknown option, a missing or bad value and a second picture.
+InteractiveArguments parseInteractiveArguments(const std::vector<String>& arguments);
