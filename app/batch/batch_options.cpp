@@ -444,8 +444,7 @@ nlohmann::ordered_json batchSettingsJSON(const BatchOptions& options) {
     json["passes"] = options.passes;
     json["objective"] = objectives[options.objective];
     json["dos"] = options.dos;
-    static const char* const fits[] = {"auto", "off", "contain", "cover", "stretch"};
-    json["fit"] = fits[static_cast<int>(options.fit)];
+    json["fit"] = fitModeName(options.fit);
     json["size"] = std::to_string(options.size.width) + "x" + std::to_string(options.size.height);
     return json;
 }
