@@ -2,25 +2,12 @@
 
 #include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
+#include "ntsc/gamut_point_sink.h"
 #include "support/string.h"
 
 #include <cstdint>
 
 class CompositeTable;
-
-// Receives the decoded colours of every statistics pass: the gamut window.
-class GamutPointSink {
-public:
-    // Back to the cube outline only.
-    virtual void resetPoints() = 0;
-    // One decoded colour, 0 to 255 scale, not clamped.
-    virtual void addPoint(double red, double green, double blue) = 0;
-    // The pass is complete: redraw.
-    virtual void pointsChanged() = 0;
-
-protected:
-    ~GamutPointSink() = default;
-};
 
 // How the decoded colours of the current CGA data sit in the displayable
 // range, and the four automatic adjustments of the decoder that fit them to
@@ -111,17 +98,3 @@ public:
     // least of them do: contrast alone cannot bring them into range.
     bool clippingRemains = false;
 };
-
-// The four statistics lines and the four setting labels as the main window
-// shows them.
-struct StatisticsReadout {
-    String whiteLevel;    // "White level: %f"
-    String blackLevel;    // "Black level: %f"
-    String mostSaturated; // "Most saturated: %f"
-    String clipped;       // "%i colours clipped" ("1 colour clipped")
-    String hue;           // "%f" of each setting
-    String brightness;
-    String saturation;
-    String contrast;
-};
-StatisticsReadout statisticsReadout(const ColourStatistics& statistics, const NTSCDecoder& decoder);

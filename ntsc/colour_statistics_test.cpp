@@ -1,4 +1,5 @@
 #include "ntsc/colour_statistics.h"
+#include "ntsc/statistics_readout.h"
 
 #include "model/composite_table.h"
 #include "ntsc/composite_signal.h"

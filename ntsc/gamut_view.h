@@ -5,6 +5,7 @@
 // quaternion, the mouse's turning, flicking and zooming, and the perspective
 // plot into a 32-bit picture. The gamut window holds one and shows it.
 
+#include "ntsc/quaternion.h"
 #include "support/bitmap.h"
 #include "support/types.h"
 
@@ -14,15 +15,6 @@ struct GamutPoint {
     double red = 0, green = 0, blue = 0; // 0 to 255 scale, not clamped
     double x = 0, y = 0, z = 0;          // after rotation, in cube units
     bool colourPoint = false;            // a decoded colour (a disc), not the outline (a pixel)
-};
-
-struct Quaternion {
-    double w = 1, x = 0, y = 0, z = 0;
-
-    // The Hamilton product other (x) this.
-    Quaternion multiply(const Quaternion& other) const;
-    // The rotation matrix, row by row.
-    void toMatrix(double matrix[3][3]) const;
 };
 
 // Plots one point centred on its projection: f = zoom / 100 / (distance /

@@ -12,6 +12,7 @@
 
 #include "model/match_observer.h"
 #include "ntsc/colour_statistics.h"
+#include "ntsc/statistics_readout.h"
 #include "settings/settings.h"
 #include "toolkit/animated_window.h"
 #include "toolkit/root_window.h"

@@ -1,6 +1,7 @@
 // The command line of torvane-batch: every setting of the main window as an option.
 #pragma once
 
+#include "app/batch/usage_error.h"
 #include "picture/picture_fit.h"
 #include "settings/settings.h"
 #include "support/string.h"
@@ -45,16 +46,6 @@ struct BatchOptions {
     // The reference forms of the search and of the quality figure, on one thread: the same
     // outputs, slowly (for benchmarks; not on the command line).
     bool plainForms = false;
-};
-
-// A command line that cannot be run; the message names the option at fault.
-class UsageError {
-public:
-    explicit UsageError(const String& message) : text(message) {}
-    const String& message() const { return text; }
-
-private:
-    String text;
 };
 
 // The arguments after the program's name. -h/--help and --version end the parse at once, so
