@@ -6,10 +6,12 @@
 #                  FUZZ_SECONDS (default 60)
 #   make windows   the same set-up, then torvane.exe and torvane-batch.exe for Windows
 #                  (BUILD/windows/app/), cross-built with MinGW-w64
+#   make dist      the same build, then the release packages in dist/: a Debian package of the
+#                  Linux programs and a zip of the Windows programs
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-asan fuzz demo bench format clean windows
+.PHONY: all deps configure build test test-asan fuzz demo bench format clean windows dist
 
 all: build
 
@@ -48,6 +50,9 @@ fuzz: deps
 windows: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target torvane_windows
 	@echo "Windows programs: $(BUILD)/windows/app/torvane.exe, $(BUILD)/windows/app/torvane-batch.exe"
+
+dist: build
+	@scripts/make-dist.sh $(BUILD) dist
 
 demo: build
 	@scripts/demo.sh $(BUILD)

@@ -86,6 +86,15 @@ if(TARGET torvane-batch AND TARGET stand_in_rom)
     set_tests_properties(windows_smoke_under_wine PROPERTIES
         TIMEOUT 900 LABELS windows RESOURCE_LOCK wine_prefix)
 
+    # make dist's packages: the zip unpacked alone converts under Wine, the Debian package's
+    # programs run.
+    add_test(NAME release_packages
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/make_dist_test.sh ${CMAKE_BINARY_DIR}
+            ${TORVANE_TEST_ROM} ${TORVANE_SAMPLES} ${CMAKE_BINARY_DIR}/release-packages
+            ${wine_prefix})
+    set_tests_properties(release_packages PROPERTIES
+        TIMEOUT 600 LABELS windows RESOURCE_LOCK wine_prefix)
+
     # The main window under Wine on a virtual X server.
     find_program(TORVANE_XVFB Xvfb)
     if(TORVANE_XVFB)

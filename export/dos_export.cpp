@@ -20,6 +20,13 @@ std::string leafName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether DOS can name the file as it is: at most 8 characters, a dot and the extension.
+bool dosName(const std::string& leaf) {
+    auto dot = leaf.find('.');
+    return dot != std::string::npos && dot >= 1 && dot <= 8 &&
+           leaf.find('.', dot + 1) == std::string::npos;
+}
+
 } // namespace
 
 DosExport addDosOutputs(OutputSet& outputs, const String& base, const CGAMatcher& matcher) {
@@ -38,6 +45,12 @@ DosExport addDosOutputs(OutputSet& outputs, const String& base, const CGAMatcher
         return result;
     }
     outputs.add(com, bytesWriter(std::move(program)));
+    std::string comLeaf = leafName(com.toStdString());
+    if (!dosName(comLeaf))
+        result.notes.push_back("DOS names have at most 8 characters before the dot: copy " +
+                               comLeaf +
+                               " as PICTURE.COM to run it (DOSBox does not run the long name), "
+                               "or give an output base of at most 4 characters (-o pic)");
     if (bsaveShows(screen)) {
         outputs.add(bsv, bytesWriter(bsaveImage(screen)));
         result.notes.push_back("In BASIC: " + basicLoader(screen, leafName(bsv.toStdString())));

@@ -110,103 +110,104 @@ TEST_F(DataFiles, WithoutMatchingOnlyTheQuantisedPicture) {
     EXPECT_FALSE(palettesWritten());
 }
 
-TEST_F(DataFiles, OneBppWithAFixedForeground) {
-    rig.settings.background = 11;
-    rig.start(loadSample("chelsea_320x200.png"));
-    rig.finish();
-    save();
-    EXPECT_EQ(dat.size(), 16000u);
-    EXPECT_EQ(rgbi.size(), 128000u);
-    EXPECT_FALSE(palettesWritten());
-    expectWordsShowTheRgbi(200, [](int) { return 64 + 11; });
-}
-
-TEST_F(DataFiles, OneBppWithAutoBackgroundRecordsEachForeground) {
-    rig.settings.background = 16;
-    rig.start(loadSample("reef_320x200.png"));
-    rig.finish();
-    save();
-    EXPECT_EQ(dat.size(), 16000u);
-    std::vector<Byte> p = palettes();
-    ASSERT_EQ(p.size(), 200u);
-    for (int y = 0; y < 200; ++y) {
-        EXPECT_LT(p[y], 16);
-        EXPECT_EQ(p[y], rig.matcher->rowOptions()[y] & 15);
+// What the card's registers hold to show an option, from the colours the option shows: the
+// mode control register (display enabled, graphics, 640-sample graphics) and the colour select
+// register (2bpp: background in bits 0 to 3, the intense colours in bit 4, cyan-magenta-grey
+// in bit 5; 1bpp: the foreground; text: nothing).
+struct Registers {
+    int mode;
+    int colourSelect;
+};
+Registers registersShowing(CGAMatcher& m, int option) {
+    constexpr int enabled = 0x08, graphics = 0x02, highResolution = 0x10;
+    Byte shown[16] = {};
+    if (option >= 80)
+        return {enabled, 0};
+    if (option >= 64) {
+        m.renderCandidate(option, shown, 0b1000, 0);
+        return {enabled | graphics | highResolution, shown[0]};
     }
-    expectWordsShowTheRgbi(200, [&](int y) { return 64 + p[y]; });
+    m.renderCandidate(option, shown, 0b0100, 0); // pixel value 1, then the background
+    int value1 = shown[0];
+    int background = shown[2];
+    bool intense = value1 >= 8;
+    bool cyanSet = (value1 & 7) == 3;
+    return {enabled | graphics, background | (intense ? 0x10 : 0) | (cyanSet ? 0x20 : 0)};
 }
 
-TEST_F(DataFiles, TwoBppWithAutoBackgroundRecordsTheColourSelectValue) {
-    rig.settings.mode = Mode::graphics2bpp;
-    rig.settings.background = 16;
-    Picture sample = loadSample("coffee_320x200.png");
-    rig.start(sample.subBitmap(0, 80, 640, 12));
-    rig.finish();
-    save();
-    EXPECT_EQ(dat.size(), 40u * 12u * 2u);
-    std::vector<Byte> p = palettes();
-    ASSERT_EQ(p.size(), 12u);
-    for (int y = 0; y < 12; ++y) {
-        EXPECT_LT(p[y], 64);
-        EXPECT_EQ(p[y], rig.matcher->rowOptions()[y]);
+// One picture part matched in each way the card can show it. The video memory words must show
+// on the card what the RGBI file holds, and the palettes file, when several options were
+// searched, must hold for every scanline the registers of the option its row group settled on.
+TEST_F(DataFiles, WordsAndRegistersShowTheRgbiInEveryMode) {
+    const struct {
+        const char* name;
+        Mode mode;
+        int background, characterHeight;
+        const char* sample;
+        int x, y, width, height; // the part of the doubled sample matched
+        int steps;               // -1: to the end
+        std::size_t words;
+        int settledRows;
+    } cases[] = {
+        {"1bpp, foreground 11", Mode::graphics1bpp, 11, 1, "chelsea_320x200.png", 0, 0, 640, 200,
+         -1, 8000, 200},
+        {"1bpp, auto foreground", Mode::graphics1bpp, 16, 1, "reef_320x200.png", 0, 0, 640, 200, -1,
+         8000, 200},
+        {"2bpp, auto background", Mode::graphics2bpp, 16, 1, "coffee_320x200.png", 0, 80, 640, 12,
+         -1, 40 * 12, 12},
+        // Closed early: the settled row groups carry their words, the rest zero words and
+        // the border colour.
+        {"40-column text of two lines, three steps", Mode::text40, 3, 2, "tuxfarmer_320x200.png", 0,
+         0, 640, 200, 3, 40 * 100, 6},
+        {"80-column text", Mode::text80, 15, 1, "chelsea_320x200.png", 0, 100, 640, 4, -1, 80 * 4,
+         4},
+        {"auto mode", Mode::automatic, 15, 1, "safelanding_rgbi16_320x200.png", 0, 120, 128, 5, -1,
+         8 * 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(directory + "out.palettes"); // an earlier case's
+        rig.settings = MatcherSettings();
+        rig.settings.mode = c.mode;
+        rig.settings.background = c.background;
+        rig.settings.characterHeight = c.characterHeight;
+        CGAMatcher& m = *rig.matcher;
+        rig.start(loadSample(c.sample).subBitmap(c.x, c.y, c.width, c.height));
+        if (c.steps < 0)
+            rig.finish();
+        for (int i = 0; i < c.steps; ++i)
+            m.step();
+        save();
+        EXPECT_EQ(dat.size(), 2 * c.words);
+        EXPECT_EQ(rgbi.size(), static_cast<std::size_t>(c.width) * c.height);
+
+        auto optionOf = [&](int y) {
+            return m.searchesSeveralOptions() ? m.rowOptions()[y] : m.firstSearchedOption();
+        };
+        expectWordsShowTheRgbi(c.settledRows, optionOf);
+        for (std::size_t i = 2 * c.words * c.settledRows / c.height; i < dat.size(); ++i)
+            ASSERT_EQ(dat[i], 0) << "byte " << i << " of a row group never matched";
+        for (std::size_t i = static_cast<std::size_t>(c.width) * c.settledRows; i < rgbi.size();
+             ++i)
+            ASSERT_EQ(rgbi[i], c.background & 15) << "sample " << i << " never matched";
+
+        ASSERT_EQ(palettesWritten(), m.searchesSeveralOptions());
+        if (!palettesWritten())
+            continue;
+        bool everyMode = c.mode == Mode::automatic;
+        std::vector<Byte> p = palettes();
+        ASSERT_EQ(p.size(), static_cast<std::size_t>(c.height) * (everyMode ? 2 : 1));
+        for (int y = 0; y < c.height; ++y) {
+            SCOPED_TRACE(testing::Message() << "scanline " << y << " option " << optionOf(y));
+            Registers expected = registersShowing(m, optionOf(y));
+            if (everyMode) {
+                EXPECT_EQ(p[2 * y], expected.mode);
+                EXPECT_EQ(p[2 * y + 1], expected.colourSelect);
+            } else {
+                EXPECT_EQ(p[y], expected.colourSelect);
+            }
+        }
     }
-    expectWordsShowTheRgbi(12, [&](int y) { return p[y]; });
-}
-
-// Closed early: the settled row groups carry their words, the rest zero
-// words and the border colour.
-TEST_F(DataFiles, FortyColumnTextOfTwoLinesClosedEarly) {
-    CGAMatcher& m = *rig.matcher;
-    rig.settings.mode = Mode::text40;
-    rig.settings.characterHeight = 2;
-    rig.settings.background = 3;
-    rig.start(loadSample("tuxfarmer_320x200.png"));
-    for (int i = 0; i < 3; ++i)
-        m.step();
-    save();
-    ASSERT_EQ(dat.size(), 40u * 100u * 2u);
-    EXPECT_EQ(rgbi.size(), 128000u);
-    EXPECT_FALSE(palettesWritten());
-    expectWordsShowTheRgbi(6, [](int) { return 80; });
-    int nonZero = 0;
-    for (std::size_t i = 2 * 40 * 3; i < dat.size(); ++i)
-        nonZero += dat[i] != 0;
-    EXPECT_EQ(nonZero, 0);
-    int notBorder = 0;
-    for (std::size_t i = 640 * 6; i < rgbi.size(); ++i)
-        notBorder += rgbi[i] != 3;
-    EXPECT_EQ(notBorder, 0);
-}
-
-TEST_F(DataFiles, EightyColumnTextHasAWordPerEightSamples) {
-    rig.settings.mode = Mode::text80;
-    rig.settings.characterHeight = 1;
-    Picture sample = loadSample("chelsea_320x200.png");
-    rig.start(sample.subBitmap(0, 100, 640, 4));
-    rig.finish();
-    save();
-    EXPECT_EQ(dat.size(), 80u * 4u * 2u);
-    expectWordsShowTheRgbi(4, [](int) { return 81; });
-}
-
-TEST_F(DataFiles, AutoModeWritesModeAndPaletteBytes) {
-    CGAMatcher& m = *rig.matcher;
-    rig.settings.mode = Mode::automatic;
-    rig.settings.characterHeight = 1;
-    Picture sample = loadSample("safelanding_rgbi16_320x200.png");
-    rig.start(sample.subBitmap(0, 120, 128, 5));
-    rig.finish();
-    save();
-    EXPECT_EQ(dat.size(), 8u * 5u * 2u);
-    std::vector<Byte> p = palettes();
-    ASSERT_EQ(p.size(), 10u);
-    for (int y = 0; y < 5; ++y) {
-        int option = m.rowOptions()[y];
-        SCOPED_TRACE(testing::Message() << "scanline " << y << " option " << option);
-        EXPECT_EQ(p[2 * y], option == 80 ? 8 : option < 64 ? 10 : 26);
-        EXPECT_EQ(p[2 * y + 1], option == 80 ? 0 : option >= 64 ? option & 15 : option);
-    }
-    expectWordsShowTheRgbi(5, [&](int y) { return m.rowOptions()[y]; });
 }
 
 // The palettes file describes the last match: an "Auto" mode match keeps its

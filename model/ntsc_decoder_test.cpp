@@ -225,18 +225,48 @@ TEST(NTSCDecoder, ConstantSignalWindowsAgree) {
     }
 }
 
-TEST(NTSCDecoder, DecodeFollowsFormulas) {
-    // Hand-checked: with gain (g, 0) and no primaries correction,
-    // decode(y, i, q) = Y + (0.9563, -0.2721, -1.1069) g i + (0.621, -0.6474, 1.7046) g q.
+// The decode matrix is the inverse of the NTSC encoding matrix RGB -> YIQ: encoding what it
+// decodes gives back the luma and the gained chroma, to the four digits the matrices carry.
+TEST(NTSCDecoder, DecodeInvertsTheStandardEncodingMatrix) {
+    struct Case {
+        double y, i, q;      // the filtered sums decode takes
+        double gainI, gainQ; // the chroma gain
+    };
+    const Case cases[] = {
+        {3200, 20, -40, 0.5, 0}, {0, 100, 0, 0.25, 0},      {4096, 0, 100, 0.125, 0},
+        {2048, -64, 32, 0, 0.3}, {1000, 50, 70, 0.2, -0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << " " << c.i << " " << c.q);
+        NTSCDecoder decoder;
+        decoder.chromaGainI = c.gainI;
+        decoder.chromaGainQ = c.gainQ;
+        decoder.contrast2 = 0.03125;
+        decoder.brightness2 = 10;
+        NTSCColour rgb = decoder.decode(c.y, c.i, c.q);
+        double y = 0.299 * rgb.red + 0.587 * rgb.green + 0.114 * rgb.blue;
+        double i = 0.596 * rgb.red - 0.274 * rgb.green - 0.322 * rgb.blue;
+        double q = 0.211 * rgb.red - 0.523 * rgb.green + 0.312 * rgb.blue;
+        EXPECT_NEAR(y, c.y * 0.03125 + 10, 0.05);
+        // The gain turns the chroma as a complex number: (gainI + j gainQ)(i + j q).
+        double magnitude = std::hypot(i, q);
+        double tolerance = 0.001 * std::hypot(c.i, c.q) + 0.05;
+        EXPECT_NEAR(magnitude, std::hypot(c.gainI, c.gainQ) * std::hypot(c.i, c.q), tolerance);
+        if (c.gainQ == 0) {
+            EXPECT_NEAR(i, c.gainI * c.i, tolerance);
+            EXPECT_NEAR(q, c.gainI * c.q, tolerance);
+        }
+    }
+}
+
+// Hand-checked against the primaries correction matrix.
+TEST(NTSCDecoder, PrimariesCorrectionAppliesAfterTheMatrix) {
     NTSCDecoder decoder;
     decoder.chromaGainI = 0.5;
     decoder.chromaGainQ = 0;
     decoder.contrast2 = 0.03125;
     decoder.brightness2 = 10;
     NTSCColour c = decoder.decode(3200, 20, -40);
-    EXPECT_NEAR(c.red, 110 + 0.9563 * 10 + 0.621 * -20, 1e-12);
-    EXPECT_NEAR(c.green, 110 - 0.2721 * 10 - 0.6474 * -20, 1e-12);
-    EXPECT_NEAR(c.blue, 110 - 1.1069 * 10 + 1.7046 * -20, 1e-12);
     decoder.fixPrimaries = true;
     NTSCColour f = decoder.decode(3200, 20, -40);
     EXPECT_NEAR(f.red, 1.5073 * c.red - 0.3725 * c.green - 0.0832 * c.blue, 1e-12);

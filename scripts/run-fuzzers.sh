@@ -7,7 +7,7 @@ set -euo pipefail
 build=$(realpath "$1"); seconds=$2; shift 2
 here=$(cd "$(dirname "$0")/.." && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png_loader utf8_decoder utf16_conversion paths batch_options)
+[ ${#targets[@]} -gt 0 ] || targets=(png_loader picture_decoder utf8_decoder utf16_conversion paths batch_options)
 pids=()
 for t in "${targets[@]}"; do
     corpus=$build/fuzz-corpus/$t; findings=$build/fuzz-findings/$t

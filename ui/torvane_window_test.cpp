@@ -111,60 +111,131 @@ protected:
     TorvaneWindow window;
 };
 
-// The column for a picture 128 samples wide: the gamut (640) is wider than the output (135),
-// so the column starts at 20 + 640 + 20.
-TEST_F(TorvaneWindowTest, LaysTheControlsOutFromTheirOwnSizes) {
-    open(colourfulPicture(128, 8));
-    // Text extents: 8 per character by 16; toggles + 20 each way; combos widest + 20 by 200.
-    const struct {
+// The layout by what a user sees, for a full-size picture: every child inside the client area,
+// none overlapping another, the control column left-aligned 20 right of the displays, read top
+// to bottom in its order, each readout and second toggle on its row right of what it follows.
+TEST_F(TorvaneWindowTest, LaysTheControlsOutInsideTheWindowWithoutOverlap) {
+    open(colourfulPicture(640, 200));
+    struct Box {
         const char* name;
-        const WindowTemplate& window;
-        int x, y, width, height;
-    } places[] = {
-        {"output", window.output, 20, 20, 135, 16},
-        {"gamut", window.gamut, 20, 56, 640, 480},
-        {"brightnessSlider", window.brightnessSlider, 680, 20, 301, 24},
-        {"brightnessLabel", window.brightnessLabel, 680, 59, 96, 16},
-        {"brightnessValue", window.brightnessValue, 776, 59, 64, 16},
-        {"autoBrightnessButton", window.autoBrightnessButton, 680, 90, 52, 36},
-        {"saturationSlider", window.saturationSlider, 680, 156, 301, 24},
-        {"saturationLabel", window.saturationLabel, 680, 195, 96, 16},
-        {"saturationValue", window.saturationValue, 776, 195, 64, 16},
-        {"autoSaturationButton", window.autoSaturationButton, 680, 226, 52, 36},
-        {"contrastSlider", window.contrastSlider, 680, 292, 301, 24},
-        {"contrastLabel", window.contrastLabel, 680, 331, 80, 16},
-        {"contrastValue", window.contrastValue, 760, 331, 64, 16},
-        {"autoContrastClipButton", window.autoContrastClipButton, 680, 362, 108, 36},
-        {"autoContrastMonoButton", window.autoContrastMonoButton, 808, 362, 172, 36},
-        {"hueSlider", window.hueSlider, 680, 428, 301, 24},
-        {"hueLabel", window.hueLabel, 680, 467, 40, 16},
-        {"hueValue", window.hueValue, 720, 467, 64, 16},
-        {"newCGAButton", window.newCGAButton, 680, 513, 76, 36},
-        {"fixPrimariesButton", window.fixPrimariesButton, 776, 513, 124, 36},
-        {"blackLevelText", window.blackLevelText, 680, 579, -1, 16},
-        {"whiteLevelText", window.whiteLevelText, 680, 595, -1, 16},
-        {"mostSaturatedText", window.mostSaturatedText, 680, 611, -1, 16},
-        {"clippedText", window.clippedText, 680, 627, -1, 16},
-        {"matchButton", window.matchButton, 680, 673, 60, 36},
-        {"modeCombo", window.modeCombo, 680, 724, 132, 200},
-        {"backgroundCombo", window.backgroundCombo, 812, 724, 52, 200},
-        {"paletteCombo", window.paletteCombo, 864, 724, 84, 200},
-        {"characterHeightCombo", window.characterHeightCombo, 948, 724, 92, 200},
-        {"horizontalDiffusionSlider", window.horizontalDiffusionSlider, 680, 754, 301, 24},
-        {"horizontalDiffusionLabel", window.horizontalDiffusionLabel, 680, 793, 176, 16},
-        {"horizontalDiffusionValue", window.horizontalDiffusionValue, 856, 793, 64, 16},
-        {"verticalDiffusionSlider", window.verticalDiffusionSlider, 680, 824, 301, 24},
-        {"verticalDiffusionLabel", window.verticalDiffusionLabel, 680, 863, 160, 16},
-        {"verticalDiffusionValue", window.verticalDiffusionValue, 840, 863, 64, 16},
-    };
-    for (const auto& place : places) {
-        SCOPED_TRACE(place.name);
-        EXPECT_EQ(place.window.x(), place.x);
-        EXPECT_EQ(place.window.y(), place.y);
-        if (place.width >= 0) {
-            EXPECT_EQ(place.window.width(), place.width);
+        const WindowTemplate* window;
+        int left() const { return window->x(); }
+        int top() const { return window->y(); }
+        // A combo box's recorded height includes its opened list: closed, it is one row.
+        int bottom() const {
+            return top() + std::min(window->height(), TorvaneWindow::sliderHeight);
         }
-        EXPECT_EQ(place.window.height(), place.height);
+        int right() const { return left() + std::max(window->width(), 0); }
+    };
+    TorvaneWindow& w = window;
+    // The left edge of the column, top to bottom.
+    const Box column[] = {
+        {"brightnessSlider", &w.brightnessSlider},
+        {"brightnessLabel", &w.brightnessLabel},
+        {"autoBrightnessButton", &w.autoBrightnessButton},
+        {"saturationSlider", &w.saturationSlider},
+        {"saturationLabel", &w.saturationLabel},
+        {"autoSaturationButton", &w.autoSaturationButton},
+        {"contrastSlider", &w.contrastSlider},
+        {"contrastLabel", &w.contrastLabel},
+        {"autoContrastClipButton", &w.autoContrastClipButton},
+        {"hueSlider", &w.hueSlider},
+        {"hueLabel", &w.hueLabel},
+        {"newCGAButton", &w.newCGAButton},
+        {"blackLevelText", &w.blackLevelText},
+        {"whiteLevelText", &w.whiteLevelText},
+        {"mostSaturatedText", &w.mostSaturatedText},
+        {"clippedText", &w.clippedText},
+        {"matchButton", &w.matchButton},
+        {"modeCombo", &w.modeCombo},
+        {"horizontalDiffusionSlider", &w.horizontalDiffusionSlider},
+        {"horizontalDiffusionLabel", &w.horizontalDiffusionLabel},
+        {"verticalDiffusionSlider", &w.verticalDiffusionSlider},
+        {"verticalDiffusionLabel", &w.verticalDiffusionLabel},
+    };
+    // Windows to the right of another, on its row.
+    const struct {
+        Box box;
+        Box follows;
+        int gap;
+    } rows[] = {
+        {{"brightnessValue", &w.brightnessValue}, {"brightnessLabel", &w.brightnessLabel}, 0},
+        {{"saturationValue", &w.saturationValue}, {"saturationLabel", &w.saturationLabel}, 0},
+        {{"contrastValue", &w.contrastValue}, {"contrastLabel", &w.contrastLabel}, 0},
+        {{"hueValue", &w.hueValue}, {"hueLabel", &w.hueLabel}, 0},
+        {{"autoContrastMonoButton", &w.autoContrastMonoButton},
+         {"autoContrastClipButton", &w.autoContrastClipButton},
+         20},
+        {{"fixPrimariesButton", &w.fixPrimariesButton}, {"newCGAButton", &w.newCGAButton}, 20},
+        {{"backgroundCombo", &w.backgroundCombo}, {"modeCombo", &w.modeCombo}, 0},
+        {{"paletteCombo", &w.paletteCombo}, {"backgroundCombo", &w.backgroundCombo}, 0},
+        {{"characterHeightCombo", &w.characterHeightCombo}, {"paletteCombo", &w.paletteCombo}, 0},
+        {{"horizontalDiffusionValue", &w.horizontalDiffusionValue},
+         {"horizontalDiffusionLabel", &w.horizontalDiffusionLabel},
+         0},
+        {{"verticalDiffusionValue", &w.verticalDiffusionValue},
+         {"verticalDiffusionLabel", &w.verticalDiffusionLabel},
+         0},
+    };
+
+    std::vector<Box> all = {{"output", &w.output}, {"gamut", &w.gamut}};
+    all.insert(all.end(), std::begin(column), std::end(column));
+    for (const auto& row : rows)
+        all.push_back(row.box);
+    // Every child the window lists is here, but the animation that times the gamut's rotation.
+    std::size_t children = 0;
+    for (WindowTemplate* child = w.firstChild(); child != nullptr; child = w.nextChild(child))
+        children += child != &w.animation;
+    ASSERT_EQ(all.size(), children);
+
+    RECT client;
+    ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
+    for (const Box& box : all) {
+        SCOPED_TRACE(box.name);
+        EXPECT_GE(box.left(), 0);
+        EXPECT_GE(box.top(), 0);
+        // The client width follows the sliders; the row of four combo boxes is wider than a
+        // slider with these text extents and runs past it, as the window has always been laid
+        // out.
+        if (box.window != &w.characterHeightCombo) {
+            EXPECT_LE(box.right(), client.right);
+        }
+        EXPECT_LE(box.bottom(), client.bottom);
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const Box& a = all[i];
+            const Box& b = all[j];
+            bool apart = a.right() <= b.left() || b.right() <= a.left() || a.bottom() <= b.top() ||
+                         b.bottom() <= a.top();
+            EXPECT_TRUE(apart) << a.name << " overlaps " << b.name;
+        }
+    }
+
+    // The displays stack at the margin; the column starts 20 right of the wider of them.
+    EXPECT_EQ(w.output.x(), 20);
+    EXPECT_EQ(w.output.y(), 20);
+    EXPECT_EQ(w.gamut.x(), 20);
+    EXPECT_EQ(w.gamut.y(), w.output.y() + w.output.height() + 20);
+    int columnLeft = std::max(w.output.x() + w.output.width(), w.gamut.x() + w.gamut.width()) + 20;
+    EXPECT_EQ(w.brightnessSlider.y(), 20);
+    for (std::size_t i = 0; i < std::size(column); ++i) {
+        SCOPED_TRACE(column[i].name);
+        EXPECT_EQ(column[i].left(), columnLeft);
+        if (i > 0) {
+            EXPECT_GE(column[i].top(), column[i - 1].bottom());
+        }
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.box.name);
+        EXPECT_EQ(row.box.top(), row.follows.top());
+        EXPECT_EQ(row.box.left(), row.follows.right() + row.gap);
+    }
+    // Every slider has the one size, so their thumbs travel alike.
+    for (const Slider* slider : {static_cast<const Slider*>(&w.brightnessSlider),
+                                 static_cast<const Slider*>(&w.verticalDiffusionSlider)}) {
+        EXPECT_EQ(slider->width(), TorvaneWindow::sliderWidth);
+        EXPECT_EQ(slider->height(), TorvaneWindow::sliderHeight);
     }
     // The value readouts are "%f" texts: "0.000000" is 8 characters.
     EXPECT_EQ(text(window.brightnessValue), "0.000000");

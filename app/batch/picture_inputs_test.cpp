@@ -1,71 +1,30 @@
 // torvane-batch on pictures of other formats and sizes: a photo-sized JPEG and a GIF are fitted
 // to the 640 x 200 frame keeping their shape, while a picture already drawn for the card goes
 // through unchanged.
-#include "support/bitmap.h"
-#include "support/file_system_object.h"
-#include "support/png_file_format.h"
+#include "app/batch/torvane_batch_fixture.h"
 
-#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
-#include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace torvane_batch_test;
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status = -1;
-    std::string output;
-    std::string error;
-};
-
-class PictureInputs : public testing::Test {
+class PictureInputs : public TorvaneBatch {
 protected:
     void SetUp() override {
-        std::random_device random;
-        folder = fs::temp_directory_path() /
-                 ("torvane-pictures-test-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(folder);
+        TorvaneBatch::SetUp();
         for (const char* name :
              {"circle_1920x1080.jpg", "circle_800x600.gif", "circle_320x200.png"})
-            fs::copy_file(fs::path(TORVANE_SAMPLES) / "formats" / name, folder / name);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+            addSample((std::string("formats/") + name).c_str(), name);
     }
 
-    Outcome run(const std::string& arguments) const {
-        std::string command = "cd '" + folder.string() + "' && '" TORVANE_BATCH "' " + arguments +
-                              " >stdout.txt 2>stderr.txt";
-        int result = std::system(command.c_str());
-        Outcome r;
-        r.status = result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        r.output = readBytes(folder / "stdout.txt");
-        r.error = readBytes(folder / "stderr.txt");
-        return r;
-    }
-
-    Bitmap<Vector3<Byte>> decoded(const std::string& base) const {
+    Bitmap<Vector3<Byte>> decoded(const std::string& name) const {
         return PNGFileFormat<Vector3<Byte>>().load(
-            FileSystemObject(String((folder / (base + "_out.png")).string())));
+            FileSystemObject(String((folder / (name + "_out.png")).string())));
     }
-
-    fs::path folder;
+    std::string bytes(const std::string& name) const { return readText(folder / name); }
 };
 
 // The bright disc's width in samples over its height in scanlines, in a decoded picture (two
@@ -85,7 +44,17 @@ double discShape(const Bitmap<Vector3<Byte>>& picture) {
     return right < 0 ? 0 : double(right - left + 1) / (double(bottom - top + 1) / 2);
 }
 
-TEST_F(PictureInputs, EveryPictureEndsAt640By200WithItsCircleRound) {
+TEST_F(PictureInputs, OneRunBringsEveryPictureTo640By200WithItsCircleRound) {
+    Outcome r = run("--json --output-dir out circle_1920x1080.jpg circle_800x600.gif "
+                    "circle_320x200.png");
+    ASSERT_EQ(r.status, 0) << r.error;
+    // One JSON object per picture, in the order given.
+    std::istringstream lines(r.output);
+    std::vector<nlohmann::json> results;
+    for (std::string line; std::getline(lines, line);)
+        results.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(results.size(), 3u) << r.output;
+
     // On a 4:3 screen a 640 x 200 frame is 640 / (4/3) / 200 = 2.4 samples per scanline.
     struct Case {
         const char* input;
@@ -96,53 +65,54 @@ TEST_F(PictureInputs, EveryPictureEndsAt640By200WithItsCircleRound) {
         {"circle_800x600.gif", "circle_800x600", true},
         {"circle_320x200.png", "circle_320x200", false},
     };
-    for (const Case& c : cases) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.input);
-        Outcome r = run(std::string("--json ") + c.input);
-        ASSERT_EQ(r.status, 0) << r.error;
-        EXPECT_NE(r.output.find("\"width\":640,"), std::string::npos);
-        EXPECT_NE(r.output.find("\"height\":200,"), std::string::npos);
+        EXPECT_EQ(results[i]["input"], c.input);
+        EXPECT_EQ(results[i]["width"], 640);
+        EXPECT_EQ(results[i]["height"], 200);
         EXPECT_EQ(r.error.find(std::string("note: ") + c.input + " is ") != std::string::npos,
                   c.fitted)
             << r.error;
-        Bitmap<Vector3<Byte>> picture = decoded(c.base);
+        Bitmap<Vector3<Byte>> picture = decoded(std::string("out/") + c.base);
         EXPECT_EQ(picture.width(), 647);
         EXPECT_EQ(picture.height(), 400);
         EXPECT_NEAR(discShape(picture), 2.4, 2.4 * 0.04);
     }
-}
 
-TEST_F(PictureInputs, APictureTheCardCanScanIsNotResampled) {
-    ASSERT_EQ(run("-q circle_320x200.png").status, 0);
+    // The picture drawn for the card is converted exactly as without any fitting.
     ASSERT_EQ(run("-q --fit off -o off circle_320x200.png").status, 0);
     for (const char* suffix : {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi"}) {
         SCOPED_TRACE(suffix);
-        std::string automatic = readBytes(folder / (std::string("circle_320x200") + suffix));
+        std::string automatic = bytes(std::string("out/circle_320x200") + suffix);
         EXPECT_FALSE(automatic.empty());
-        EXPECT_EQ(automatic, readBytes(folder / (std::string("off") + suffix)));
+        EXPECT_EQ(automatic, bytes(std::string("off") + suffix));
     }
-    // Fitting it on purpose does resample it: 320 x 200 with square pixels is wider than 4:3.
-    Outcome contained = run("--json --fit contain -o contained circle_320x200.png");
-    ASSERT_EQ(contained.status, 0) << contained.error;
-    EXPECT_NE(readBytes(folder / "contained_out.dat"), readBytes(folder / "off_out.dat"));
 }
 
-TEST_F(PictureInputs, OffKeepsTheOldSizesAndQuietDropsTheNote) {
+TEST_F(PictureInputs, ExplicitFittingAndItsOptions) {
+    // Fitting the card's own picture on purpose does resample it: 320 x 200 with square pixels
+    // is wider than 4:3.
+    ASSERT_EQ(run("-q --fit off -o off circle_320x200.png").status, 0);
+    Outcome contained = run("-q --fit contain -o contained circle_320x200.png");
+    ASSERT_EQ(contained.status, 0) << contained.error;
+    EXPECT_NE(bytes("contained_out.dat"), bytes("off_out.dat"));
+
+    // Off: the size rules alone (600 lines halved, 800 samples kept), and no note.
     Outcome off = run("--json --fit off circle_800x600.gif");
     ASSERT_EQ(off.status, 0) << off.error;
-    // The size rules alone: 600 lines halved, 800 samples kept.
-    EXPECT_NE(off.output.find("\"width\":800,"), std::string::npos);
-    EXPECT_NE(off.output.find("\"height\":300,"), std::string::npos);
+    EXPECT_EQ(jsonValue(off.output, "width"), "800");
+    EXPECT_EQ(jsonValue(off.output, "height"), "300");
     EXPECT_EQ(off.error, "");
 
     Outcome quiet = run("-q circle_800x600.gif");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.error, "");
 
+    // A 320-wide frame is doubled by the size rules.
     Outcome sized = run("--json --size 320x200 --fit stretch circle_800x600.gif");
     ASSERT_EQ(sized.status, 0) << sized.error;
-    // 320 samples wide is doubled by the size rules.
-    EXPECT_NE(sized.output.find("\"width\":640,"), std::string::npos);
+    EXPECT_EQ(jsonValue(sized.output, "width"), "640");
 }
 
 TEST_F(PictureInputs, BadPictureOptionsAreUsageErrors) {

@@ -321,11 +321,14 @@ TEST_F(TorvaneBatch, DosWritesTheViewerAndTheBsaveImageAfterTheFive) {
     EXPECT_GT(size("pic_out.com"), 16384u);
 
     // Per-scanline backgrounds: the viewer alone, and the note says why.
-    Outcome perLine = run("--mode 2bpp --background auto --match on --dos -o auto pic.png");
+    // A base too long for a DOS name: the note says how to run it.
+    Outcome perLine = run("--mode 2bpp --background auto --match on --dos -o perline pic.png");
     ASSERT_EQ(perLine.status, 0) << perLine.error;
-    EXPECT_TRUE(exists("auto_out.com"));
-    EXPECT_FALSE(exists("auto_out.bsv"));
+    EXPECT_TRUE(exists("perline_out.com"));
+    EXPECT_FALSE(exists("perline_out.bsv"));
     EXPECT_NE(perLine.output.find("No BSAVE image"), std::string::npos) << perLine.output;
+    EXPECT_NE(perLine.output.find("copy perline_out.com as PICTURE.COM"), std::string::npos)
+        << perLine.output;
 }
 
 TEST_F(TorvaneBatch, DosRefusalsStillWriteTheFiveFilesAndFail) {
