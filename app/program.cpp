@@ -3,10 +3,12 @@
 #include "app/driver/conversion_driver.h"
 #include "app/driver/interactive_arguments.h"
 #include "app/driver/output_base_name.h"
+#include "export/dos_export.h"
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
 #include "support/exception.h"
 #include "support/handle.h"
+#include "support/output_set.h"
 
 #include <chrono>
 #include <vector>
@@ -44,7 +46,16 @@ void Program::run() {
 
     WindowProgram<TorvaneWindow>::run();
 
-    writeOutputs(outputBaseName(inputName), inputName, window.output.compositeSignal(), matcher);
+    String base = outputBaseName(inputName);
+    OutputSet outputs;
+    addOutputs(outputs, base, inputName, window.output.compositeSignal(), matcher);
+    DosExport dos;
+    if (window.writeDosOutputs)
+        dos = addDosOutputs(outputs, base, matcher);
+    outputs.commit();
+    // The five files are written; the missing viewer is then reported as the run's failure.
+    if (!dos.refusal.empty())
+        throw Exception("No DOS viewer: " + dos.refusal);
 }
 
 bool Program::idle() {

@@ -3,7 +3,8 @@
 #
 #   torvane_e2e_test.sh CASE TORVANE BATCH PROBE SAMPLES ROM ARTEFACTS
 #
-# CASE is one of: startup_failures, default_settings, match_off, graphics_2bpp_auto, gamut_spin.
+# CASE is one of: startup_failures, default_settings, match_off, graphics_2bpp_auto, dos_viewer,
+# gamut_spin.
 # Each case starts its own Xvfb, works in a fresh temporary folder holding a sample picture and
 # the stand-in ROM, drives torvane with real X input (xdotool) and compares what it writes with
 # what torvane-batch writes for the same settings. Screenshots go to ARTEFACTS.
@@ -355,6 +356,25 @@ graphics_2bpp_auto)
     [ "$status" -eq 0 ] || fail "exit code $status after closing"
     same_output_sets "$work/ui" "$work/batch"
     [ -f "$work/ui/pic_out.palettes" ] || fail "no pic_out.palettes for a search of several options"
+    ;;
+
+dos_viewer)
+    start_x
+    # "DOS viewer" on: closing writes the viewer and the BSAVE image with the five files, the
+    # same bytes as torvane-batch --dos.
+    small=$work/small.png
+    convert "$picture" -crop 160x48+80+60 +repage -define png:color-type=2 "$small"
+    run_batch "$work/batch" "$small" --dos
+    make_folder "$work/ui" "$small"
+    probe_layout "$work/ui"
+    start_torvane "$work/ui"
+    click_control dosViewerButton
+    wait_until_idle
+    close_window
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit code $status after closing"
+    same_output_sets "$work/ui" "$work/batch"
+    [ -f "$work/ui/pic_out.com" ] || fail "no pic_out.com with the DOS viewer on"
     ;;
 
 gamut_spin)

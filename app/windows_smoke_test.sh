@@ -105,47 +105,32 @@ run_case webp_cover "$samples/formats/reef_640x480.webp" reef.webp --fit cover -
 convert "$samples/chelsea_320x200.png" -strip "BMP3:$work/chelsea.bmp"
 run_case bmp "$work/chelsea.bmp" chelsea.bmp
 
-# A missing input: exit status 1 and the message with the Windows path and the system's text
-# (Wine's text for ERROR_FILE_NOT_FOUND).
+# Inputs that fail: exit status 1 and one line naming the argument: a missing input with the
+# Windows path and the system's text (Wine's text for ERROR_FILE_NOT_FOUND); names Windows
+# cannot have, with the reason (no wildcard is expanded; < > " are not allowed in names).
 missing=$work/missing
 rm -rf "$missing"
 mkdir -p "$missing"
-status=0
-(cd "$missing" && wine "$batch_exe" nothing.png) >"$missing/stdout" 2>"$missing/stderr" \
-    </dev/null || status=$?
 windows_dir=$(winepath -w "$missing" 2>/dev/null)
-expected="torvane-batch: Opening file $windows_dir\\nothing.png : File not found."
-actual=$(tr -d '\r' <"$missing/stderr")
-if [ $status -ne 1 ]; then
-    fail "missing input: exit status $status, not 1"
-elif [ "$actual" != "$expected" ]; then
-    fail "missing input: message"
-    echo "  expected: $expected"
-    echo "  actual:   $actual"
-else
-    echo "ok   missing input: exit 1, \"$actual\""
-fi
-
-# Names Windows cannot have: each message names the argument and says why (no wildcard is
-# expanded; < > " are not allowed in names).
-while IFS='|' read -r name expected; do
-    status=0
+expect_failure() {
+    local name=$1 expected=$2 status=0
     (cd "$missing" && wine "$batch_exe" "$name") >"$missing/stdout" 2>"$missing/stderr" \
         </dev/null || status=$?
+    local actual
     actual=$(tr -d '\r' <"$missing/stderr")
     if [ $status -ne 1 ]; then
-        fail "name $name: exit status $status, not 1"
+        fail "input $name: exit status $status, not 1"
     elif [ "$actual" != "$expected" ]; then
-        fail "name $name: message"
+        fail "input $name: message"
         echo "  expected: $expected"
         echo "  actual:   $actual"
     else
-        echo "ok   name $name: exit 1, \"$actual\""
+        echo "ok   input $name: exit 1, \"$actual\""
     fi
-done <<'NAMES'
-*.png|torvane-batch: input picture "*.png": Invalid path (Windows file names cannot hold * or ?; the program expands no wildcards)
-a<b.png|torvane-batch: input picture "a<b.png": Invalid path (Windows file names cannot hold " < or >)
-NAMES
+}
+expect_failure nothing.png "torvane-batch: Opening file $windows_dir\\nothing.png : File not found."
+expect_failure '*.png' 'torvane-batch: input picture "*.png": Invalid path (Windows file names cannot hold * or ?; the program expands no wildcards)'
+expect_failure 'a<b.png' 'torvane-batch: input picture "a<b.png": Invalid path (Windows file names cannot hold " < or >)'
 
 # torvane.exe without an argument: the syntax line on standard output, exit status 0.
 status=0

@@ -1,5 +1,6 @@
 // The batch program's option parser on any command line (the input split at 0 bytes into
-// arguments): it gives options or throws a UsageError or Exception, and never crashes.
+// arguments): it gives options that hold together or throws a UsageError or Exception, and
+// never crashes.
 #include "app/batch/batch_options.h"
 #include "support/exception.h"
 
@@ -22,9 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arguments.push_back(String(current));
     try {
         BatchOptions options = parseBatchOptions(arguments);
-        if (options.mode < 0 || options.mode > 4 || options.palette < 0 || options.palette > 3 ||
-            options.background < 0 || options.background > 16 || options.characterHeight < 0 ||
-            options.characterHeight > 8)
+        // Whatever the parser accepts is a run the program can make: settings in range (a
+        // refusal here is a parser that let a bad value through) and a sound batch.
+        try {
+            options.settings.validate();
+        } catch (const Exception&) {
+            __builtin_trap();
+        }
+        if (options.jobs < 1 || options.shardCount < 1 || options.shardIndex < 0 ||
+            options.shardIndex >= options.shardCount)
             __builtin_trap();
     } catch (const UsageError&) {
     } catch (const Exception&) {

@@ -1,9 +1,8 @@
 // Temporary files that must not outlive an interrupted process: while a file is registered, a
-// SIGINT, SIGTERM or SIGHUP removes it before the process ends as the signal says. Several
-// objects may live at once on different threads (torvane-batch --jobs writes several pictures'
-// outputs at a time): the signal removes the files of all of them, and waits while any of them
-// holds it off. Used by
-// OutputSet while it writes. Windows builds do nothing here (a console Ctrl+C there ends the
+// SIGINT, SIGTERM or SIGHUP removes it before the process ends as the signal says. Used by
+// OutputSet while it writes. Several objects may live at once on different threads
+// (torvane-batch --jobs writes several pictures' outputs at a time): a signal removes the files
+// of all of them, once no held section of any of them is open. Windows builds do nothing here (a console Ctrl+C there ends the
 // process from another thread, and the temporaries are hidden only by their names).
 #pragma once
 
@@ -23,8 +22,9 @@ public:
     void add(const String& path);
     // Forgets every file (they have been renamed or removed).
     void clear();
-    // Holds the signals off (a rename step that must finish) and lets them through again;
-    // a signal that came meanwhile then takes effect once no object holds it off.
+    // Holds the signals off (creating and registering a file, a rename step that must finish)
+    // and lets them through again; a signal that came meanwhile then takes effect, with the
+    // files registered at that moment removed. Sections do not nest.
     void hold();
     void release();
 

@@ -1,6 +1,15 @@
 // The signal side of InterruptCleanup on Linux. The handler may only make async-signal-safe
-// calls: unlink, sigaction and raise, over names copied before the signal could come, read
-// through lock-free atomics.
+// calls (unlink, sigaction, raise) over names copied before the signal could come.
+//
+// The process has other threads (the search's workers), and a signal for the process may land
+// on any of them, so blocking signals in the writing thread holds nothing off. Instead the
+// handler first records the signal, then looks whether the writing thread is in a held
+// section (creating and registering a file, the renames): if so it leaves the work to that
+// thread, which finds the record when the section ends. The writing thread looks for the record
+// both when a section starts and when it ends, so a file is either registered before the
+// handler reads the names or never made. Several writing threads may hold sections at once
+// (torvane-batch --jobs): the last one to leave its section ends the process, and the others
+// stop where they are until it has.
 #ifndef _WIN32
 
 #include "support/interrupt_cleanup.h"
@@ -19,13 +28,14 @@ namespace {
 constexpr int capacity = 256;
 constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The files of every live object. The handler reads them without a lock, so each place is an
-// atomic pointer, which is lock-free and so safe to read there.
+// The files of every live object, each place an atomic pointer the handler can read.
 std::atomic<char*> paths[capacity];
-// Objects inside hold() and release(), on any thread; a signal that comes meanwhile waits.
-std::atomic<int> holders{0};
-volatile std::sig_atomic_t pending = 0;
+std::atomic<int> arrived{0}; // the signal that came, 0 for none
+std::atomic<int> holders{0}; // held sections open, on any thread
 struct sigaction previous[std::size(signals)];
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<char*>::is_always_lock_free,
+              "the handler needs lock-free atomics");
 
 // Handlers and places are installed and handed out under this lock, never in the handler.
 std::mutex& registry() {
@@ -34,10 +44,9 @@ std::mutex& registry() {
 }
 int liveObjects = 0;
 
-void removeAndEnd(int signal) {
+[[noreturn]] void removeAndEnd(int signal) {
     for (std::atomic<char*>& path : paths) {
-        char* name = path.load();
-        if (name != nullptr)
+        if (char* name = path.load())
             unlink(name);
     }
     for (std::size_t i = 0; i < std::size(signals); ++i) {
@@ -45,34 +54,38 @@ void removeAndEnd(int signal) {
             sigaction(signal, &previous[i], nullptr);
     }
     // As the previous disposition says: the default ends the process with the signal's status.
+    // Inside the handler the signal is blocked until it returns: let it through first.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal);
+    // A previous handler that returned: end as the signal would have.
+    _exit(128 + signal);
 }
 
-void onSignal(int signal) {
-    // Another thread is renaming a finished set into place: the last one to let go ends it.
-    if (holders.load() > 0) {
-        pending = signal;
+void handler(int signal) {
+    arrived.store(signal);
+    if (holders.load() > 0)
         return;
-    }
     removeAndEnd(signal);
 }
 
-sigset_t signalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : signals)
-        sigaddset(&set, signal);
-    return set;
+// Another thread's held section is open and will end the process when it closes: make nothing
+// more meanwhile.
+[[noreturn]] void awaitTheEnd() {
+    for (;;)
+        pause();
 }
 
 } // namespace
 
 InterruptCleanup::InterruptCleanup() {
-    std::lock_guard<std::mutex> hold(registry());
+    std::lock_guard<std::mutex> lock(registry());
     if (liveObjects++ > 0)
         return;
     struct sigaction action = {};
-    action.sa_handler = onSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(signals); ++i) {
         sigaction(signals[i], nullptr, &previous[i]);
@@ -84,7 +97,7 @@ InterruptCleanup::InterruptCleanup() {
 
 InterruptCleanup::~InterruptCleanup() {
     clear();
-    std::lock_guard<std::mutex> hold(registry());
+    std::lock_guard<std::mutex> lock(registry());
     if (--liveObjects > 0)
         return;
     for (std::size_t i = 0; i < std::size(signals); ++i)
@@ -95,7 +108,7 @@ void InterruptCleanup::add(const String& path) {
     std::string name = path.toStdString();
     char* copy = new char[name.size() + 1];
     std::memcpy(copy, name.c_str(), name.size() + 1);
-    std::lock_guard<std::mutex> hold(registry());
+    std::lock_guard<std::mutex> lock(registry());
     for (int i = 0; i < capacity; ++i) {
         if (paths[i].load() == nullptr) {
             // Stored only once the copy is complete, so the handler never sees half a name.
@@ -108,7 +121,6 @@ void InterruptCleanup::add(const String& path) {
 }
 
 void InterruptCleanup::clear() {
-    // Held, so that no handler is reading a name while it is freed.
     hold();
     for (int i : slots)
         delete[] paths[i].exchange(nullptr);
@@ -117,18 +129,21 @@ void InterruptCleanup::clear() {
 }
 
 void InterruptCleanup::hold() {
-    sigset_t set = signalSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     ++holders;
+    // A signal whose handler saw no held section is removing the files and ending the process
+    // now; one that saw one has left the work to the section's thread. Either way nothing more
+    // may be made.
+    if (int signal = arrived.load()) {
+        if (--holders == 0)
+            removeAndEnd(signal);
+        awaitTheEnd();
+    }
 }
 
 void InterruptCleanup::release() {
-    --holders;
-    sigset_t set = signalSet();
-    // A signal blocked on this thread comes now, and finds the files to remove.
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    int signal = pending;
-    if (signal != 0 && holders.load() == 0)
+    if (--holders > 0)
+        return;
+    if (int signal = arrived.load())
         removeAndEnd(signal);
 }
 

@@ -1,5 +1,11 @@
 // PNG load and save over libpng.
 //
+// Why not libpng's simplified API (png_image_*): it composites alpha in linear light and turns
+// 16-bit and gAMA-tagged files through its own gamma handling, so its pixels differ from the
+// ones this program has always taken (on the bundled samples: RGBA by up to 58 levels in 57000
+// of 64000 pixels, 16-bit RGB by up to 73 in every pixel), and its png_struct is out of reach,
+// so neither the size nor the chunk limits below could be set.
+//
 // libpng is C and reports errors by longjmp. No C++ exception may cross its frames and no
 // longjmp may skip a C++ destructor, so:
 // - every call into libpng that can fail runs inside one small function that only sets the

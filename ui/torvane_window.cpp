@@ -85,7 +85,8 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
                                   &horizontalDiffusionValue,
                                   &verticalDiffusionLabel,
                                   &verticalDiffusionSlider,
-                                  &verticalDiffusionValue};
+                                  &verticalDiffusionValue,
+                                  &dosViewerButton};
     for (WindowTemplate* child : children)
         addChild(child);
     WindowsWindow::setClass(windowClass);
@@ -166,6 +167,8 @@ void TorvaneWindow::connectControls() {
         matcher->initialise();
         refreshOutput();
     };
+    dosViewerButton.setCaption(String("DOS viewer"));
+    dosViewerButton.onClick = [this](bool checked) { writeDosOutputs = checked; };
     modeCombo.setItems({String("40 column text"), String("80 column text"), String("1bpp graphics"),
                         String("2bpp graphics"), String("Auto")},
                        2);
@@ -310,6 +313,7 @@ void TorvaneWindow::sizeSet(int, int) {
         {clippedText, below, mostSaturatedText, 0},
 
         {matchButton, below, clippedText, 30},
+        {dosViewerButton, rightOf, matchButton, 20},
         {modeCombo, below, matchButton, 15},
         {backgroundCombo, rightOf, modeCombo, 0},
         {paletteCombo, rightOf, backgroundCombo, 0},

@@ -120,6 +120,7 @@ public:
     SettingToggle newCGAButton;
     SettingToggle fixPrimariesButton;
     SettingToggle matchButton;
+    SettingToggle dosViewerButton;
     ChoiceCombo modeCombo;
     ChoiceCombo backgroundCombo;
     ChoiceCombo paletteCombo;
@@ -136,6 +137,9 @@ public:
     CompositeTable* table = nullptr;
     NTSCDecoder* decoder = nullptr;
     ColourStatistics statistics;
+    // "DOS viewer": the outputs written when the window closes include the DOS viewer and the
+    // BSAVE image.
+    bool writeDosOutputs = false;
 
 private:
     // Gives every control its range, caption or items and what it does when used.

@@ -167,6 +167,7 @@ TEST_F(TorvaneWindowTest, LaysTheControlsOutInsideTheWindowWithoutOverlap) {
          {"autoContrastClipButton", &w.autoContrastClipButton},
          20},
         {{"fixPrimariesButton", &w.fixPrimariesButton}, {"newCGAButton", &w.newCGAButton}, 20},
+        {{"dosViewerButton", &w.dosViewerButton}, {"matchButton", &w.matchButton}, 20},
         {{"backgroundCombo", &w.backgroundCombo}, {"modeCombo", &w.modeCombo}, 0},
         {{"paletteCombo", &w.paletteCombo}, {"backgroundCombo", &w.backgroundCombo}, 0},
         {{"characterHeightCombo", &w.characterHeightCombo}, {"paletteCombo", &w.paletteCombo}, 0},

@@ -1,9 +1,7 @@
 // Bad input and faults, end to end through the torvane-batch executable: every case fails with
 // its message and exit status, and the outputs an earlier run left under the same base are
 // still there byte for byte, with no temporary file beside them.
-#include "support/bitmap.h"
-#include "support/file_system_object.h"
-#include "support/png_file_format.h"
+#include "app/batch/torvane_batch_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +21,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using namespace torvane_batch_test;
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -61,50 +52,32 @@ std::string pngStart(std::uint32_t width, std::uint32_t height) {
            chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5));
 }
 
-struct Outcome {
-    int status = -1;
-    std::string error;
-};
-
-class BatchFaults : public testing::Test {
+class BatchFaults : public TorvaneBatch {
 protected:
     void SetUp() override {
-        std::random_device random;
-        folder = fs::temp_directory_path() /
-                 ("torvane-faults-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(folder);
-        fs::copy_file(TORVANE_TEST_ROM, folder / "5788005.u33");
+        TorvaneBatch::SetUp();
         // Small pictures: their outputs fit on the small file system of the disk-full case.
-        crop(32, 4, folder / "pic.png");
-        crop(1, 1, folder / "tiny.png");
-        picture = readFile(folder / "pic.png");
-    }
-
-    static void crop(int width, int height, const fs::path& to) {
-        PNGFileFormat<Vector3<Byte>> png;
-        Bitmap<Vector3<Byte>> sample = png.load(
-            FileSystemObject(String((fs::path(TORVANE_SAMPLES) / "chelsea_320x200.png").string())));
-        png.save(sample.subBitmap(0, 0, width, height), FileSystemObject(String(to.string())));
+        addSample("chelsea_320x200.png", "pic.png", 32, 4);
+        addSample("chelsea_320x200.png", "tiny.png", 1, 1);
+        picture = readText(folder / "pic.png");
     }
 
     void TearDown() override {
         if (mounted)
             umount2(mountPoint.c_str(), MNT_DETACH);
-        std::error_code ignored;
-        fs::permissions(folder, fs::perms::all, ignored);
-        fs::remove_all(folder, ignored);
+        TorvaneBatch::TearDown();
     }
 
     // torvane-batch with the arguments (bash words) in dir; prefix runs first (ulimit, timeout).
-    Outcome run(const fs::path& dir, const std::string& arguments,
-                const std::string& prefix = "") const {
+    Outcome runIn(const fs::path& dir, const std::string& arguments,
+                  const std::string& prefix = "") const {
         writeFile(folder / "run.sh", "cd '" + dir.string() + "' && " + prefix +
                                          "'" TORVANE_BATCH "' " + arguments + " >/dev/null 2>'" +
                                          (folder / "stderr.txt").string() + "'\n");
         int result = std::system(("bash '" + (folder / "run.sh").string() + "'").c_str());
         Outcome r;
         r.status = result != -1 && WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-        r.error = readFile(folder / "stderr.txt");
+        r.error = readText(folder / "stderr.txt");
         return r;
     }
 
@@ -131,9 +104,17 @@ protected:
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
             if (entry.is_regular_file())
-                files[fs::relative(entry.path(), dir).string()] = readFile(entry.path());
+                files[fs::relative(entry.path(), dir).string()] = readText(entry.path());
         }
         return files;
+    }
+
+    // The names and sizes of a listing, for failure messages.
+    static std::string names(const std::map<std::string, std::string>& files) {
+        std::string text;
+        for (const auto& [name, contents] : files)
+            text += " " + name + " (" + std::to_string(contents.size()) + " bytes)";
+        return text;
     }
 
     // The outputs of an earlier run under base, recognisable and of the usual sizes' order.
@@ -153,7 +134,6 @@ protected:
         return mounted;
     }
 
-    fs::path folder;
     std::string picture; // the bytes of pic.png
     fs::path mountPoint;
     bool mounted = false;
@@ -275,11 +255,11 @@ TEST_F(BatchFaults, EveryFailureKeepsTheEarlierOutputs) {
         c.setUp(dir);
         auto before = listing(dir);
 
-        Outcome r = run(dir, c.arguments, c.prefix);
+        Outcome r = runIn(dir, c.arguments, c.prefix);
         expectFailure(r, c.status, expand(c.message, dir));
         // Nothing lost, nothing new: not one byte of the earlier outputs changed, and no
         // temporary file is left.
-        EXPECT_EQ(listing(dir), before);
+        EXPECT_TRUE(listing(dir) == before) << names(listing(dir));
         fs::remove_all(dir);
     }
 }
@@ -292,23 +272,23 @@ TEST_F(BatchFaults, AFullDiskOrReadOnlyFolderKeepsTheEarlierOutputs) {
     std::string filler(fs::space(mountPoint).available - 4096, 'f');
     writeFile(mountPoint / "filler", filler);
     auto before = listing(mountPoint);
-    Outcome full = run(folder, "--match on -o small/pic pic.png");
+    Outcome full = runIn(folder, "--match on -o small/pic pic.png");
     expectFailure(full, 1, " : No space left on device");
     EXPECT_NE(full.error.find((mountPoint / "pic_out.").string()), std::string::npos) << full.error;
-    EXPECT_EQ(listing(mountPoint), before);
+    EXPECT_TRUE(listing(mountPoint) == before) << names(listing(mountPoint));
 
     fs::remove(mountPoint / "filler");
     before = listing(mountPoint);
     ASSERT_EQ(mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
-    Outcome readOnly = run(folder, "--match on -o small/pic pic.png");
+    Outcome readOnly = runIn(folder, "--match on -o small/pic pic.png");
     expectFailure(readOnly, 1,
                   "Opening file " + (mountPoint / "pic_out.png").string() +
                       " : Read-only file system");
-    EXPECT_EQ(listing(mountPoint), before);
+    EXPECT_TRUE(listing(mountPoint) == before) << names(listing(mountPoint));
 
     // With room again the same run replaces the set whole.
     ASSERT_EQ(mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT, "size=64k"), 0);
-    Outcome room = run(folder, "--match on -o small/pic pic.png");
+    Outcome room = runIn(folder, "--match on -o small/pic pic.png");
     EXPECT_EQ(room.status, 0) << room.error;
     auto after = listing(mountPoint);
     EXPECT_EQ(after.count("pic_out.palettes"), 0u) << "the stale companion is gone";
@@ -317,13 +297,13 @@ TEST_F(BatchFaults, AFullDiskOrReadOnlyFolderKeepsTheEarlierOutputs) {
 }
 
 TEST_F(BatchFaults, AGraphicsRunAfterAnAutoRunLeavesNoStalePalettes) {
-    ASSERT_EQ(run(folder, "-q --match on --mode auto pic.png").status, 0);
+    ASSERT_EQ(runIn(folder, "-q --match on --mode auto pic.png").status, 0);
     ASSERT_TRUE(fs::exists(folder / "pic_out.palettes"));
-    ASSERT_EQ(run(folder, "-q --match on --mode 1bpp pic.png").status, 0);
+    ASSERT_EQ(runIn(folder, "-q --match on --mode 1bpp pic.png").status, 0);
     EXPECT_FALSE(fs::exists(folder / "pic_out.palettes"));
     EXPECT_TRUE(fs::exists(folder / "pic_out.dat"));
     // And the other way round: the Auto run's set is complete again.
-    ASSERT_EQ(run(folder, "-q --match on --mode 2bpp --background auto pic.png").status, 0);
+    ASSERT_EQ(runIn(folder, "-q --match on --mode 2bpp --background auto pic.png").status, 0);
     EXPECT_EQ(fs::file_size(folder / "pic_out.palettes"), 4u);
 }
 
@@ -336,20 +316,67 @@ TEST_F(BatchFaults, AClosedStandardOutputIsAReportedFailure) {
                   " status.txt\n");
     ASSERT_EQ(std::system(("bash '" + (folder / "pipe.sh").string() + "'").c_str()), 0);
     Outcome r;
-    r.status = std::stoi(readFile(folder / "status.txt"));
-    r.error = readFile(folder / "stderr.txt");
+    r.status = std::stoi(readText(folder / "status.txt"));
+    r.error = readText(folder / "stderr.txt");
     expectFailure(r, 1, "Writing standard output : Broken pipe");
 }
 
 TEST_F(BatchFaults, NamesOfStrayBytesConvertAndShowEscaped) {
     fs::copy_file(folder / "pic.png", folder / "n\xff\xfe.png");
-    Outcome r = run(folder, "--match on $'n\\xff\\xfe.png'");
+    Outcome r = runIn(folder, "--match on $'n\\xff\\xfe.png'");
     EXPECT_EQ(r.status, 0) << r.error;
     for (const char* suffix : {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi"})
         EXPECT_TRUE(fs::exists(folder / (std::string("n\xff\xfe") + suffix))) << suffix;
     // The same bytes in a message.
-    Outcome rom = run(folder, "--mode text40 --rom $'r\\xff.u33' $'n\\xff\\xfe.png'");
+    Outcome rom = runIn(folder, "--mode text40 --rom $'r\\xff.u33' $'n\\xff\\xfe.png'");
     expectFailure(rom, 1, "Opening file " + folder.string() + "/r\\xFF.u33 : No such file");
+}
+
+TEST_F(BatchFaults, ASignalAtAnyMomentLeavesTheOldSetOrTheNewOne) {
+    // Noise compresses slowly, so with matching off most of a run is spent writing: signals
+    // sent at steps through the run land in the middle of the writes too.
+    Bitmap<Vector3<Byte>> noise(4000, 250);
+    std::mt19937 random(3);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.row(y)[x] = Vector3<Byte>(random(), random(), random());
+    }
+    PNGFileFormat<Vector3<Byte>>().save(noise,
+                                        FileSystemObject(String((folder / "noise.png").string())));
+    plantEarlierOutputs(folder, "noise");
+    auto earlier = listing(folder);
+    int interrupted = 0;
+    for (int step = 1; step <= 12; ++step) {
+        const char* signal = step % 2 ? "TERM" : "INT";
+        std::string delay = std::to_string(step * 0.1);
+        SCOPED_TRACE(std::string(signal) + " after " + delay + " s");
+        Outcome r = runIn(folder, "-q --fit off --match off noise.png",
+                          std::string("timeout -s ") + signal + " " + delay + " ");
+        std::map<std::string, std::string> now = listing(folder);
+        now.erase("stderr.txt");
+        now.erase("run.sh");
+        if (r.status == 124) {
+            ++interrupted;
+        } else {
+            ASSERT_EQ(r.status, 0) << r.error;
+        }
+        if (now == earlier)
+            continue;
+        // Otherwise the new set, whole (a signal during the renames lets them finish): no
+        // earlier file and no temporary beside it.
+        EXPECT_EQ(now.size(), earlier.size() - 1) << names(now);
+        EXPECT_EQ(now.count("noise_out.palettes"), 0u);
+        EXPECT_EQ(now["noise_out.rgbi"].size(), 4000u * 250);
+        EXPECT_EQ(now["noise_out.png.ntsc"].size(), 4013u * 250);
+        EXPECT_EQ(now["noise_out.png"].rfind("\x89PNG", 0), 0u);
+        if (r.status == 0)
+            break;
+        // Start the next step from the earlier outputs again.
+        for (const char* suffix : {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi"})
+            fs::remove(folder / (std::string("noise") + suffix));
+        plantEarlierOutputs(folder, "noise");
+    }
+    EXPECT_GT(interrupted, 0) << "no run was interrupted: the steps are too long for this machine";
 }
 
 } // namespace

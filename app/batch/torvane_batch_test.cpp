@@ -150,7 +150,7 @@ TEST_F(TorvaneBatch, PicturesTooSmallForOnePositionAreRefused) {
         {1, 1, "",
          "is too small for 1bpp graphics: one position needs 16 samples by 1 scanline, "
          "the picture gives 2 by 1"},
-        {1, 300, "--match off", "the picture gives 2 by 150"},
+        {1, 200, "--match off", "the picture gives 2 by 200"},
         {3, 8, "--mode text80 --char-height 8", "the picture gives 6 by 8"},
         {8, 1, "--match on", ""},
         {4, 8, "--match on --mode text80 --char-height 8", ""},

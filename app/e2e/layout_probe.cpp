@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         print("fixPrimariesButton", window.fixPrimariesButton);
         print("clippedText", window.clippedText);
         print("matchButton", window.matchButton);
+        print("dosViewerButton", window.dosViewerButton);
         print("modeCombo", window.modeCombo);
         print("backgroundCombo", window.backgroundCombo);
         print("paletteCombo", window.paletteCombo);

@@ -18,9 +18,12 @@ struct GlobalBlock {
     // The bytes follow.
 };
 
+// The blocks and the clipboard live as long as the process, as the system's do on Windows:
+// never destroyed, so that what the clipboard still owns at exit stays reachable and is not
+// freed behind the back of a static destructor that might still use it.
 std::unordered_set<GlobalBlock*>& blocks() {
-    static std::unordered_set<GlobalBlock*> all;
-    return all;
+    static auto* all = new std::unordered_set<GlobalBlock*>;
+    return *all;
 }
 
 GlobalBlock* blockOf(HGLOBAL memory) {
@@ -43,8 +46,8 @@ struct Clipboard {
 };
 
 Clipboard& clipboard() {
-    static Clipboard state;
-    return state;
+    static auto* state = new Clipboard;
+    return *state;
 }
 
 void release(HGLOBAL& memory) {
