@@ -221,7 +221,7 @@ void CGAMatcher::startMatch() {
     searching = optionEnd > firstOption + 1;
     refineSearch.reset();
     optionErrors.clear();
-    if (search == Search::refine && searching)
+    if (settings_.search == Search::refine && searching)
         optionErrors.assign(static_cast<std::size_t>(groups) * (optionEnd - firstOption), noError);
     samplesPerPosition = samplesFor(currentOption);
     candidateCount = candidatesFor(currentOption);
@@ -411,11 +411,12 @@ std::uint64_t CGAMatcher::searchRow(RowContext& row, int* best, int threads) {
     row.seed = -1;
     // One per call: the option trials search rows on several threads at once.
     LookaheadSearch lookahead;
-    bool lookingAhead = search == Search::lookahead && lookaheadPositions > 1;
+    bool lookingAhead = settings_.search == Search::lookahead && settings_.lookaheadPositions > 1;
     for (int x = 0; x < end; x += s) {
-        int b = lookingAhead ? lookahead.choose(*this, row, x, lookaheadPositions, threads)
-                : fast       ? searchFast(row, x, threads)
-                             : searchPlain(row, x);
+        int b = lookingAhead
+                    ? lookahead.choose(*this, row, x, settings_.lookaheadPositions, threads)
+                : fast ? searchFast(row, x, threads)
+                       : searchPlain(row, x);
         best[x / s] = b;
         rowError += diffuse(row, x, b);
     }
@@ -500,7 +501,8 @@ bool CGAMatcher::step() {
         }
         rowError = trial.rowError;
     } else {
-        bool lookingAhead = search == Search::lookahead && lookaheadPositions > 1;
+        bool lookingAhead =
+            settings_.search == Search::lookahead && settings_.lookaheadPositions > 1;
         // The lookahead search of a text option shortlists through the fast search.
         if (fast || (lookingAhead && c >= 80))
             prepareFastSearch(c);
@@ -508,9 +510,10 @@ bool CGAMatcher::step() {
         RowContext row = planeContext(c);
         LookaheadSearch lookahead;
         for (int x = 0; x < end; x += s) {
-            int best = lookingAhead ? lookahead.choose(*this, row, x, lookaheadPositions, threads)
-                       : fast       ? searchFast(row, x, threads)
-                                    : searchPlain(row, x);
+            int best = lookingAhead
+                           ? lookahead.choose(*this, row, x, settings_.lookaheadPositions, threads)
+                       : fast ? searchFast(row, x, threads)
+                              : searchPlain(row, x);
             showAndStore(x, best);
             rowError += diffuse(row, x, best);
         }
@@ -543,7 +546,7 @@ bool CGAMatcher::step() {
         if (currentRow >= height - linesPerRow + 1)
             active = false;
         // The refine search takes over once every row group is settled.
-        if (!active && search == Search::refine) {
+        if (!active && settings_.search == Search::refine) {
             refineSearch = std::make_unique<RefineSearch>();
             active = refineSearch->start(*this);
         }

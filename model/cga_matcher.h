@@ -44,10 +44,7 @@ public:
     // plain form is the reference the fast one is tested against.
     enum class SearchForm { plain, fast };
 
-    // Which search settles the rows. greedy is the one the results are defined by; the others
-    // are options that come closer to the picture at a higher cost (lookahead_search.h,
-    // refine_search.h).
-    enum class Search { greedy, lookahead, refine };
+    using Search = MatcherSettings::Search;
 
     CGAMatcher();
     ~CGAMatcher();
@@ -152,10 +149,6 @@ public:
     // lanes could not hold the errors exactly.
     long searchFallbacks() const { return fastSearch.fallbacks(); }
 
-    Search search = Search::greedy;
-    int lookaheadPositions = 2; // positions the lookahead search scores together
-    int refinePasses = 4;       // most sweeps of the refine search
-    RefineObjective refineObjective = RefineObjective::perceptual;
     // The refine search under way or done, or null.
     const RefineSearch* refinement() const { return refineSearch.get(); }
 

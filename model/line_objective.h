@@ -19,6 +19,7 @@
 //
 // A colour row is the colour plane's: sample x at column x + 7, borders on both sides.
 
+#include "model/matcher_settings.h"
 #include "support/colour_difference.h"
 #include "support/types.h"
 #include "support/vector3.h"
@@ -29,7 +30,7 @@
 class CompositeTable;
 class NTSCDecoder;
 
-enum class RefineObjective { signal, perceptual };
+using RefineObjective = MatcherSettings::Objective;
 
 class LineObjective {
 public:

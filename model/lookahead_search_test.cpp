@@ -26,8 +26,8 @@ Bitmap<Byte> matched(const Setting& s, const Picture& input, CGAMatcher::Search 
     rig.settings.mode = static_cast<Mode>(s.mode);
     rig.settings.background = s.background;
     rig.settings.characterHeight = s.characterHeight;
-    m.search = search;
-    m.lookaheadPositions = positions;
+    rig.settings.search = search;
+    rig.settings.lookaheadPositions = positions;
     rig.settings.horizontalDiffusion = diffusion;
     rig.settings.verticalDiffusion = diffusion;
     rig.start(input);

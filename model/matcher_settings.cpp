@@ -23,4 +23,10 @@ void MatcherSettings::validate() const {
     checkRange("verticalDiffusion", verticalDiffusion, 0, largestShare);
     checkRange("match", static_cast<int>(match), static_cast<int>(Match::automatic),
                static_cast<int>(Match::off));
+    checkRange("search", static_cast<int>(search), static_cast<int>(Search::greedy),
+               static_cast<int>(Search::refine));
+    checkRange("lookaheadPositions", lookaheadPositions, 1, 4);
+    checkRange("refinePasses", refinePasses, 1, 100);
+    checkRange("refineObjective", static_cast<int>(refineObjective),
+               static_cast<int>(Objective::signal), static_cast<int>(Objective::perceptual));
 }

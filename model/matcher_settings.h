@@ -9,6 +9,12 @@ struct MatcherSettings {
     enum class Mode { text40, text80, graphics1bpp, graphics2bpp, automatic };
     // Whether to match: decided from the picture on the first conversion, or as given.
     enum class Match { automatic, on, off };
+    // Which search settles the rows. greedy is the one the results are defined by; the others
+    // come closer to the picture at a higher cost (lookahead_search.h, refine_search.h).
+    enum class Search { greedy, lookahead, refine };
+    // What the refine search minimises: the error of the composite signal, or a perceptual
+    // error of the decoded picture.
+    enum class Objective { signal, perceptual };
 
     // A background that makes the match search every colour.
     static constexpr int autoBackground = 16;
@@ -30,6 +36,10 @@ struct MatcherSettings {
     int horizontalDiffusion = wholeShare; // along the scanline, 0 to largestShare
     int verticalDiffusion = wholeShare;   // down to the next scanline, 0 to largestShare
     Match match = Match::automatic;
+    Search search = Search::greedy;
+    int lookaheadPositions = 2; // positions the lookahead search scores together, 1 to 4
+    int refinePasses = 4;       // most sweeps of the refine search, 1 to 100
+    Objective refineObjective = Objective::perceptual;
 
     // Throws an Exception naming the first field out of its range.
     void validate() const;

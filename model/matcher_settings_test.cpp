@@ -26,6 +26,10 @@ TEST(MatcherSettings, EveryFieldAtItsEndsIsValid) {
     low.horizontalDiffusion = 0;
     low.verticalDiffusion = 0;
     low.match = MatcherSettings::Match::automatic;
+    low.search = MatcherSettings::Search::greedy;
+    low.lookaheadPositions = 1;
+    low.refinePasses = 1;
+    low.refineObjective = MatcherSettings::Objective::signal;
     MatcherSettings high;
     high.mode = MatcherSettings::Mode::automatic;
     high.palette = 3;
@@ -34,6 +38,10 @@ TEST(MatcherSettings, EveryFieldAtItsEndsIsValid) {
     high.horizontalDiffusion = 512;
     high.verticalDiffusion = 512;
     high.match = MatcherSettings::Match::off;
+    high.search = MatcherSettings::Search::refine;
+    high.lookaheadPositions = 4;
+    high.refinePasses = 100;
+    high.refineObjective = MatcherSettings::Objective::perceptual;
     for (const MatcherSettings& settings : {MatcherSettings(), low, high})
         EXPECT_EQ(validationMessage(settings), "");
 }
@@ -58,6 +66,14 @@ TEST(MatcherSettings, ValidateNamesTheFieldOutOfRange) {
          "Matcher setting verticalDiffusion is -1, outside 0 to 512"},
         {[](MatcherSettings& s) { s.match = static_cast<MatcherSettings::Match>(3); },
          "Matcher setting match is 3, outside 0 to 2"},
+        {[](MatcherSettings& s) { s.search = static_cast<MatcherSettings::Search>(-1); },
+         "Matcher setting search is -1, outside 0 to 2"},
+        {[](MatcherSettings& s) { s.lookaheadPositions = 5; },
+         "Matcher setting lookaheadPositions is 5, outside 1 to 4"},
+        {[](MatcherSettings& s) { s.refinePasses = 0; },
+         "Matcher setting refinePasses is 0, outside 1 to 100"},
+        {[](MatcherSettings& s) { s.refineObjective = static_cast<MatcherSettings::Objective>(2); },
+         "Matcher setting refineObjective is 2, outside 0 to 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -40,8 +40,8 @@ RefineSearch::~RefineSearch() = default;
 // ---- Start and step ----------------------------------------------------------
 
 bool RefineSearch::start(CGAMatcher& matcher) {
-    passLimit = matcher.refinePasses;
-    objective = matcher.refineObjective;
+    passLimit = matcher.settings_.refinePasses;
+    objective = matcher.settings_.refineObjective;
     int lines = matcher.linesPerRow;
     int count = matcher.totalMatchRows / lines;
     groups.assign(static_cast<std::size_t>(count), Group());

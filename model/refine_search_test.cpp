@@ -44,9 +44,9 @@ void setUp(MatcherRig& rig, const Case& c, int passes) {
     rig.settings.mode = static_cast<Mode>(c.mode);
     rig.settings.background = c.background;
     rig.settings.characterHeight = c.characterHeight;
-    m.search = CGAMatcher::Search::refine;
-    m.refineObjective = c.objective;
-    m.refinePasses = passes;
+    rig.settings.search = CGAMatcher::Search::refine;
+    rig.settings.refineObjective = c.objective;
+    rig.settings.refinePasses = passes;
     m.threadCount = 3;
 }
 

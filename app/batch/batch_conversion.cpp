@@ -95,10 +95,6 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
     matcher->pool = ownPool ? &*ownPool : &WorkerPool::shared();
     if (options.plainForms)
         matcher->searchForm = CGAMatcher::SearchForm::plain;
-    matcher->search = static_cast<CGAMatcher::Search>(options.search);
-    matcher->lookaheadPositions = options.lookahead;
-    matcher->refinePasses = options.passes;
-    matcher->refineObjective = static_cast<RefineObjective>(options.objective);
     // Auto leaves the one-time decision to the matcher's first quantise; on and off take it here.
     matcher->setSettings(options.settings.matcher);
     matcher->setRomFile(userFileSystemObject(options.rom, String("--rom")));
@@ -229,12 +225,15 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
     json["psnr"] = number(result.quality.psnr);
     // The default search adds nothing, so the greedy results read as they always have.
     static const char* const searches[] = {"greedy", "lookahead", "refine"};
-    if (options.search != 0) {
-        json["search"] = searches[options.search];
-        if (options.search == 1)
-            json["lookahead"] = options.lookahead;
-        if (options.search == 2) {
-            json["objective"] = options.objective == 0 ? "signal" : "perceptual";
+    using Search = MatcherSettings::Search;
+    if (matcher.search != Search::greedy) {
+        json["search"] = searches[static_cast<int>(matcher.search)];
+        if (matcher.search == Search::lookahead)
+            json["lookahead"] = matcher.lookaheadPositions;
+        if (matcher.search == Search::refine) {
+            json["objective"] = matcher.refineObjective == MatcherSettings::Objective::signal
+                                    ? "signal"
+                                    : "perceptual";
             json["refinePasses"] = result.refinePasses;
         }
         json["matchSeconds"] = number(result.matchSeconds);

@@ -295,20 +295,22 @@ void parseOnto(BatchOptions& options, const std::vector<String>& arguments, Word
     table.value("--fit", [&](auto& name, auto& text) { options.fit = parseFit(name, text); });
     table.value("--size", [&](auto& name, auto& text) { options.size = parseSize(name, text); });
     table.value("--search", [&](auto& name, auto& text) {
-        options.search = indexIn(text, {"greedy", "lookahead", "refine"});
-        if (options.search < 0)
+        int search = indexIn(text, {"greedy", "lookahead", "refine"});
+        if (search < 0)
             badValue(name, text, "one of greedy, lookahead or refine");
+        matcher.search = static_cast<MatcherSettings::Search>(search);
     });
     table.value("--lookahead", [&](auto& name, auto& text) {
-        options.lookahead = integerIn(name, text, 1, 4, "a number of positions 1 to 4");
+        matcher.lookaheadPositions = integerIn(name, text, 1, 4, "a number of positions 1 to 4");
     });
     table.value("--passes", [&](auto& name, auto& text) {
-        options.passes = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
+        matcher.refinePasses = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
     });
     table.value("--objective", [&](auto& name, auto& text) {
-        options.objective = indexIn(text, {"signal", "perceptual"});
-        if (options.objective < 0)
+        int objective = indexIn(text, {"signal", "perceptual"});
+        if (objective < 0)
             badValue(name, text, "one of signal or perceptual");
+        matcher.refineObjective = static_cast<MatcherSettings::Objective>(objective);
     });
     table.flag("--dos", options.dos);
     table.value("--threads", [&](auto& name, auto& text) {

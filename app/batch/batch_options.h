@@ -28,11 +28,6 @@ struct BatchOptions {
     String rom = String("5788005.u33"); // the character ROM image (text modes only)
     Settings settings;
     bool dos = false; // also the DOS viewer and the BSAVE image
-    // The search and its settings (CGAMatcher::Search, lookaheadPositions, refinePasses).
-    int search = 0; // 0 greedy, 1 lookahead, 2 refine
-    int lookahead = 2;
-    int passes = 4;
-    int objective = 1; // 0 signal, 1 perceptual
     bool json = false;
     bool quiet = false;
     FitMode fit = FitMode::automatic; // how a picture is brought to the frame

@@ -266,17 +266,19 @@ TEST(BatchOptions, UsageListsEveryOption) {
 
 TEST(BatchOptions, SearchSettings) {
     BatchOptions defaults = parse("p");
-    EXPECT_EQ(defaults.search, 0);
-    EXPECT_EQ(defaults.lookahead, 2);
-    EXPECT_EQ(defaults.passes, 4);
-    EXPECT_EQ(defaults.objective, 1);
+    using Search = MatcherSettings::Search;
+    const MatcherSettings& d = defaults.settings.matcher;
+    EXPECT_EQ(d.search, Search::greedy);
+    EXPECT_EQ(d.lookaheadPositions, 2);
+    EXPECT_EQ(d.refinePasses, 4);
+    EXPECT_EQ(d.refineObjective, MatcherSettings::Objective::perceptual);
     BatchOptions options = parse("--search refine --passes 7 --objective signal p");
-    EXPECT_EQ(options.search, 2);
-    EXPECT_EQ(options.passes, 7);
-    EXPECT_EQ(options.objective, 0);
+    EXPECT_EQ(options.settings.matcher.search, Search::refine);
+    EXPECT_EQ(options.settings.matcher.refinePasses, 7);
+    EXPECT_EQ(options.settings.matcher.refineObjective, MatcherSettings::Objective::signal);
     options = parse("--search=lookahead --lookahead 3 p");
-    EXPECT_EQ(options.search, 1);
-    EXPECT_EQ(options.lookahead, 3);
+    EXPECT_EQ(options.settings.matcher.search, Search::lookahead);
+    EXPECT_EQ(options.settings.matcher.lookaheadPositions, 3);
     for (const char* line : {"--search best p", "--lookahead 0 p", "--lookahead 5 p",
                              "--passes 0 p", "--passes 101 p", "--objective lab p"}) {
         SCOPED_TRACE(line);
