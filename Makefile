@@ -11,7 +11,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-asan fuzz demo bench format clean windows dist
+.PHONY: all deps configure build test test-asan fuzz demo bench bench-search format clean windows dist
 
 all: build
 
@@ -60,6 +60,9 @@ demo: build
 bench: build
 	$(BUILD)/bench/torvane_bench
 	$(BUILD)/bench/torvane_batch_bench
+
+bench-search: build
+	$(BUILD)/bench/torvane_search_bench
 
 format:
 	find . -path ./$(BUILD) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i

@@ -4,7 +4,7 @@
 #   torvane_e2e_test.sh CASE TORVANE BATCH PROBE SAMPLES ROM ARTEFACTS
 #
 # CASE is one of: startup_failures, default_settings, match_off, graphics_2bpp_auto, dos_viewer,
-# gamut_spin.
+# gamut_spin, photo_fitted.
 # Each case starts its own Xvfb, works in a fresh temporary folder holding a sample picture and
 # the stand-in ROM, drives torvane with real X input (xdotool) and compares what it writes with
 # what torvane-batch writes for the same settings. Screenshots go to ARTEFACTS.
@@ -76,11 +76,14 @@ start_x() {
     note "Xvfb on $DISPLAY"
 }
 
-# A folder with the picture (as pic.png) and the ROM.
+# The picture's name in every folder; the photo_fitted case names a GIF as such.
+input=pic.png
+
+# A folder with the picture (as $input) and the ROM.
 make_folder() {
     local folder=$1 picture=$2
     mkdir -p "$folder"
-    cp "$picture" "$folder/pic.png"
+    cp "$picture" "$folder/$input"
     cp "$rom" "$folder/5788005.u33"
 }
 
@@ -89,13 +92,15 @@ run_batch() {
     local folder=$1 picture=$2
     shift 2
     make_folder "$folder" "$picture"
-    (cd "$folder" && "$batch" -q "$@" pic.png) || fail "torvane-batch $* failed"
+    (cd "$folder" && "$batch" -q "$@" "$input") || fail "torvane-batch $* failed"
 }
 
-# Starts torvane on pic.png in FOLDER and waits for its main window; sets program_pid and wid.
+# Starts torvane on the picture in FOLDER (options may follow) and waits for its main window;
+# sets program_pid and wid.
 start_torvane() {
     local folder=$1
-    (cd "$folder" && exec "$torvane" pic.png >"$work/torvane.out" 2>"$work/torvane.err") &
+    shift
+    (cd "$folder" && exec "$torvane" "$@" "$input" >"$work/torvane.out" 2>"$work/torvane.err") &
     program_pid=$!
     wid=
     for _ in $(seq 300); do
@@ -420,6 +425,30 @@ gamut_spin)
     type_escape
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+    ;;
+
+photo_fitted)
+    # Another format and the picture options: a GIF larger than the card scans, covered into a
+    # 320 x 200 frame, ends as the same files as torvane-batch's with the same options.
+    start_x
+    input=pic.gif
+    photo=$samples/formats/circle_800x600.gif
+    run_batch "$work/batch" "$photo" --fit cover --size 320x200
+    make_folder "$work/ui" "$photo"
+    start_torvane "$work/ui" --fit cover --size 320x200
+    wait_until_idle
+    import -window "$wid" "$artefacts/photo_fitted.png"
+    type_escape
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+    same_output_sets "$work/ui" "$work/batch"
+    # Without --fit the automatic fit says what it did.
+    make_folder "$work/note" "$photo"
+    start_torvane "$work/note"
+    type_escape
+    wait_for_exit
+    grep -q "^pic.gif is 800 by 600 pixels, more than the card can scan: fitted into 640 by 200" \
+        "$work/torvane.out" || fail "no fitting note: $(cat "$work/torvane.out")"
     ;;
 
 *)

@@ -102,7 +102,7 @@ std::int64_t LineObjective::pixelTerm(int x, int red, int green, int blue) {
         entry.key = key;
         entry.lab = labFromSRGB(red, green, blue);
     }
-    return quantised(ciede2000(inputLab[x], entry.lab));
+    return quantised(ciede2000Quick(inputLab[x], entry.lab));
 }
 
 LabColour LineObjective::blurredLab(const Linear* line, int x) const {
@@ -120,7 +120,7 @@ LabColour LineObjective::blurredLab(const Linear* line, int x) const {
 }
 
 std::int64_t LineObjective::blurTerm(const Linear* decoded, int x) const {
-    return quantised(ciede2000(inputBlurLab[x], blurredLab(decoded, x)));
+    return quantised(ciede2000Quick(inputBlurLab[x], blurredLab(decoded, x)));
 }
 
 void LineObjective::range(int first, int end, int& low, int& high, int& blurLow,
@@ -169,7 +169,8 @@ std::int64_t LineObjective::keptWindow(int first, int end) const {
     return sum;
 }
 
-std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end) {
+std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end,
+                                        std::int64_t bound) {
     range(first, end, trialLow, trialHigh, trialBlurLow, trialBlurHigh);
     std::int64_t sum = 0;
     if (kind == RefineObjective::signal) {
@@ -177,6 +178,8 @@ std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end)
             std::int64_t e = target[x] - filteredSignal(colours, x);
             trialTerms[x] = e * e;
             sum += trialTerms[x];
+            if (sum >= bound)
+                return sum;
         }
         return sum;
     }
@@ -190,6 +193,8 @@ std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end)
         decodedPixel(colours, x, r, g, b);
         trialTerms[x] = pixelTerm(x, r, g, b);
         sum += trialTerms[x];
+        if (sum >= bound)
+            return sum;
         trialLinear[x] = {static_cast<float>(linearFromSRGB(r)),
                           static_cast<float>(linearFromSRGB(g)),
                           static_cast<float>(linearFromSRGB(b))};
@@ -197,6 +202,8 @@ std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end)
     for (int x = trialBlurLow; x < trialBlurHigh; ++x) {
         trialBlurTerms[x] = blurTerm(trialLinear.data(), x);
         sum += trialBlurTerms[x];
+        if (sum >= bound)
+            return sum;
     }
     return sum;
 }

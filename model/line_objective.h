@@ -44,8 +44,11 @@ public:
     // The sum of the kept terms that a change of samples first to end - 1 can alter.
     std::int64_t keptWindow(int first, int end) const;
     // The same window scored afresh for colours (which differ from the kept row at most in
-    // samples first to end - 1); the new terms wait in scratch until commit.
-    std::int64_t trialWindow(const Byte* colours, int first, int end);
+    // samples first to end - 1); the new terms wait in scratch until commit. Terms are never
+    // negative, so scoring stops once the sum reaches bound (the result is then at least bound
+    // and the scratch incomplete: commit only after a trial that ran to the end).
+    std::int64_t trialWindow(const Byte* colours, int first, int end,
+                             std::int64_t bound = INT64_MAX);
     // Keeps the terms of the last trialWindow.
     void commit();
     // The sum of all kept terms.

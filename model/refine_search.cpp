@@ -15,7 +15,9 @@ namespace {
 
 // Text candidates re-scored perceptually at a position, of the few hundred the signal measure
 // ranks.
-constexpr int textShortlist = 12;
+constexpr int textShortlist = 24;
+// Attributes under which every character is ranked too.
+constexpr int textJointAttributes = 16;
 // Options besides the greedy one that the first pass refines a row group under, the closest by
 // the greedy search's own row error.
 constexpr int optionsRevisited = 3;
@@ -80,8 +82,8 @@ bool RefineSearch::step(CGAMatcher& matcher) {
     int threads =
         matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads()) : pool.threads();
     int count = groupCount();
-    // Two row groups a thread: a step stays short enough for the window to follow.
-    int band = std::min(count - nextGroup, 2 * threads);
+    // One row group a thread: a step stays short enough for the window to follow.
+    int band = std::min(count - nextGroup, threads);
     int bandEnd = nextGroup + band;
     std::mutex idleMutex;
     pool.run(
@@ -237,7 +239,15 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
     int s = CGAMatcher::samplesFor(group.option);
     int count = static_cast<int>(group.candidates.size());
     changed = false;
+    if (group.dirty.size() != group.candidates.size())
+        group.dirty.assign(group.candidates.size(), 1);
+    // A position decides from the colours of the samples its window decodes (seven-sample
+    // taps, then the blur): a change further away cannot alter its choice.
+    int reach = (15 + s - 1) / s + 1;
     for (int p = 0; p < count; ++p) {
+        if (!group.dirty[static_cast<std::size_t>(p)])
+            continue;
+        group.dirty[static_cast<std::size_t>(p)] = 0;
         int first = p * s;
         int end = first + s;
         int current = group.candidates[static_cast<std::size_t>(p)];
@@ -256,10 +266,11 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
             if (f == current)
                 continue;
             render(matcher, g, group.option, p, f);
+            // Only an error below the best so far matters: the rest stops early.
             std::int64_t error = 0;
-            for (int i = 0; i < lines; ++i)
+            for (int i = 0; i < lines && error < bestError; ++i)
                 error += worker.lines[static_cast<std::size_t>(i)].trialWindow(
-                    matcher.colourPlane_.row(g * lines + i), first, end);
+                    matcher.colourPlane_.row(g * lines + i), first, end, bestError - error);
             if (error < bestError) {
                 bestError = error;
                 best = f;
@@ -275,6 +286,8 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
         }
         group.candidates[static_cast<std::size_t>(p)] = best;
         changed = true;
+        for (int q = std::max(p - reach, 0); q <= std::min(p + reach, count - 1); ++q)
+            group.dirty[static_cast<std::size_t>(q)] = 1;
     }
     std::int64_t sum = 0;
     for (int i = 0; i < lines; ++i)
@@ -305,9 +318,22 @@ void RefineSearch::shortlist(CGAMatcher& matcher, Worker& worker, int g, const G
     };
     for (int ch = 0; ch < 256; ++ch)
         rank((attribute << 8) | ch);
+    std::size_t characters = worker.ranked.size();
     for (int a = 0; a < 256; ++a) {
         if (a != attribute)
             rank((a << 8) | character);
+    }
+    // Moves of both at once: every character under the attributes that suit the cell best.
+    std::vector<std::pair<std::int64_t, int>> attributes(worker.ranked.begin() + characters,
+                                                         worker.ranked.end());
+    std::size_t jointAttributes = std::min<std::size_t>(textJointAttributes, attributes.size());
+    std::partial_sort(attributes.begin(), attributes.begin() + jointAttributes, attributes.end());
+    for (std::size_t k = 0; k < jointAttributes; ++k) {
+        int a = attributes[k].second >> 8;
+        for (int ch = 0; ch < 256; ++ch) {
+            if (ch != character)
+                rank((a << 8) | ch);
+        }
     }
     render(matcher, g, group.option, p, current);
     std::size_t keep = std::min<std::size_t>(textShortlist, worker.ranked.size());

@@ -50,6 +50,7 @@ private:
     struct Group {
         int option = 0;
         std::vector<int> candidates; // per position of the row group
+        std::vector<char> dirty;     // per position: its neighbourhood changed since it was tried
         std::int64_t error = 0;
         bool settled = false; // the last sweep changed nothing
         bool revisited = false;

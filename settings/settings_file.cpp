@@ -13,6 +13,8 @@ namespace {
 
 const char* const modeNames[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
 const char* const matchNames[] = {"auto", "on", "off"};
+const char* const searchNames[] = {"greedy", "lookahead", "refine"};
+const char* const objectiveNames[] = {"signal", "perceptual"};
 
 using Json = nlohmann::json;
 
@@ -122,6 +124,10 @@ nlohmann::ordered_json settingsJSON(const Settings& settings) {
     json["auto-saturation"] = t.autoSaturation;
     json["fix-black-white"] = t.autoContrastMono;
     json["no-clipping"] = t.autoContrastClip;
+    json["search"] = searchNames[static_cast<int>(m.search)];
+    json["lookahead"] = m.lookaheadPositions;
+    json["passes"] = m.refinePasses;
+    json["objective"] = objectiveNames[static_cast<int>(m.refineObjective)];
     return json;
 }
 
@@ -171,6 +177,17 @@ Settings settingsFromJSON(const Json& json, Settings start) {
             t.autoContrastMono = flag(key, value);
         else if (key == "no-clipping")
             t.autoContrastClip = flag(key, value);
+        else if (key == "search")
+            m.search = static_cast<MatcherSettings::Search>(
+                nameIn(key, value, {"greedy", "lookahead", "refine"},
+                       "one of greedy, lookahead or refine"));
+        else if (key == "lookahead")
+            m.lookaheadPositions = integerOr(key, value, 1, 4, nullptr, 0, "a number 1 to 4");
+        else if (key == "passes")
+            m.refinePasses = integerOr(key, value, 1, 100, nullptr, 0, "a number 1 to 100");
+        else if (key == "objective")
+            m.refineObjective = static_cast<MatcherSettings::Objective>(
+                nameIn(key, value, {"signal", "perceptual"}, "one of signal or perceptual"));
     }
     start.validate();
     return start;

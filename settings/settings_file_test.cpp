@@ -29,6 +29,10 @@ Settings unusual() {
     s.television.autoBrightness = true;
     s.television.autoSaturation = true;
     s.television.autoContrastClip = true;
+    s.matcher.search = MatcherSettings::Search::refine;
+    s.matcher.lookaheadPositions = 3;
+    s.matcher.refinePasses = 7;
+    s.matcher.refineObjective = MatcherSettings::Objective::signal;
     return s;
 }
 
@@ -60,7 +64,8 @@ TEST(SettingsFile, JSONAndTheCommandLineGiveTheSameSettingsBack) {
     EXPECT_EQ(commandLineText(settingsArguments(Settings())),
               "--mode 1bpp --palette 3 --background 15 --char-height 1 --match auto "
               "--horizontal-diffusion 1 --vertical-diffusion 1 --hue 0 --saturation 1 "
-              "--contrast 1 --brightness 0");
+              "--contrast 1 --brightness 0 --search greedy --lookahead 2 --passes 4 "
+              "--objective perceptual");
     EXPECT_NE(commandLineText(settingsArguments(unusual())).find("--hue -179.99999999999997"),
               std::string::npos);
 }
@@ -92,6 +97,8 @@ TEST(SettingsFile, BadValuesNameTheKey) {
         {R"({"hue": "10"})", "\"hue\""},
         {R"({"saturation": -1})", "\"saturation\""},
         {R"({"new-cga": 1})", "\"new-cga\""},
+        {R"({"search": "best"})", "\"search\""},
+        {R"({"passes": 0})", "\"passes\""},
         {R"({"fix-black-white": true, "no-clipping": true})", ""},
     };
     for (const Case& c : cases) {

@@ -86,6 +86,8 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
                                   &verticalDiffusionLabel,
                                   &verticalDiffusionSlider,
                                   &verticalDiffusionValue,
+                                  &searchLabel,
+                                  &searchCombo,
                                   &dosViewerButton};
     for (WindowTemplate* child : children)
         addChild(child);
@@ -195,6 +197,14 @@ void TorvaneWindow::connectControls() {
         restartMatch([&](MatcherSettings& s) { s.characterHeight = index; });
     };
 
+    // The search that settles the rows; the refine search goes on over the whole picture once
+    // the last row is settled, and the window shows every pass.
+    searchCombo.setItems({String("Greedy"), String("Lookahead"), String("Refine")}, 0);
+    searchCombo.onChange = [this](int index) {
+        restartMatch(
+            [&](MatcherSettings& s) { s.search = static_cast<MatcherSettings::Search>(index); });
+    };
+
     // 0 to 2 in the matcher's fixed point, starting with the whole error passed on.
     horizontalDiffusionSlider.configure(0, MatcherSettings::largestShare,
                                         MatcherSettings::wholeShare);
@@ -224,6 +234,7 @@ void TorvaneWindow::create() {
     hueLabel.setText(String("Hue: "));
     horizontalDiffusionLabel.setText(String("Horizontal diffusion: "));
     verticalDiffusionLabel.setText(String("Vertical diffusion: "));
+    searchLabel.setText(String("Search: "));
 
     setText(String("Torvane"));
     // No native window yet: this only lays the children out provisionally.
@@ -326,6 +337,8 @@ void TorvaneWindow::sizeSet(int, int) {
         {verticalDiffusionSlider, below, horizontalDiffusionLabel, 15},
         {verticalDiffusionLabel, below, verticalDiffusionSlider, 15},
         {verticalDiffusionValue, rightOf, verticalDiffusionLabel, 0},
+        {searchLabel, below, verticalDiffusionLabel, 19},
+        {searchCombo, rightOf, searchLabel, 0},
     };
     for (const auto& place : placements) {
         if (place.side == below)

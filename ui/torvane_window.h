@@ -131,6 +131,8 @@ public:
     TextWindow verticalDiffusionLabel;
     SettingSlider verticalDiffusionSlider;
     TextWindow verticalDiffusionValue;
+    TextWindow searchLabel;
+    ChoiceCombo searchCombo;
 
     // The model (not owned), then the statistics with the automatic adjustments' flags.
     CGAMatcher* matcher = nullptr;

@@ -152,6 +152,7 @@ TEST_F(TorvaneWindowTest, LaysTheControlsOutInsideTheWindowWithoutOverlap) {
         {"horizontalDiffusionLabel", &w.horizontalDiffusionLabel},
         {"verticalDiffusionSlider", &w.verticalDiffusionSlider},
         {"verticalDiffusionLabel", &w.verticalDiffusionLabel},
+        {"searchLabel", &w.searchLabel},
     };
     // Windows to the right of another, on its row.
     const struct {
@@ -177,6 +178,7 @@ TEST_F(TorvaneWindowTest, LaysTheControlsOutInsideTheWindowWithoutOverlap) {
         {{"verticalDiffusionValue", &w.verticalDiffusionValue},
          {"verticalDiffusionLabel", &w.verticalDiffusionLabel},
          0},
+        {{"searchCombo", &w.searchCombo}, {"searchLabel", &w.searchLabel}, 0},
     };
 
     std::vector<Box> all = {{"output", &w.output}, {"gamut", &w.gamut}};
@@ -424,6 +426,23 @@ TEST_F(TorvaneWindowTest, ComboChangeWithMatchRestartsTheMatch) {
     EXPECT_EQ(matcher.settings().palette, 1);
     EXPECT_TRUE(matcher.isActive());
     EXPECT_EQ(matcher.rowsSettled(), 0);
+}
+
+// The refine search goes on after the last row is settled, and the window shows every pass.
+TEST_F(TorvaneWindowTest, SearchComboRestartsTheMatchWithThatSearch) {
+    open(colourfulPicture(128, 8));
+    EXPECT_EQ(window.searchCombo.selection(), 0);
+    headlessSelect(window.searchCombo.hWnd(), 2);
+    EXPECT_EQ(matcher.settings().search, MatcherSettings::Search::refine);
+    EXPECT_TRUE(matcher.isActive());
+    EXPECT_EQ(matcher.rowsSettled(), 0);
+    int steps = 0;
+    while (matcher.step())
+        ++steps;
+    ASSERT_NE(matcher.refinement(), nullptr);
+    // Greedy's eight steps, then the refine passes.
+    EXPECT_GT(steps, 8);
+    EXPECT_TRUE(samePlanes(window.output.compositeSignal().signalPlane, expectedSignal()));
 }
 
 TEST_F(TorvaneWindowTest, ContrastTogglesExcludeEachOther) {

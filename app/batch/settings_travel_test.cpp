@@ -31,7 +31,8 @@ TEST_F(SettingsTravel, WrittenSettingsGiveTheSameOutputsBack) {
         "--mode 2bpp --background auto --hue 12.3 --horizontal-diffusion 0.7 --auto-saturation",
         "--mode text40 --char-height 3 --new-cga --saturation 0.1 --no-clipping --palette 2",
         "--mode auto --char-height 2 --match on --contrast 1.3333333333333333 --brightness -0.25",
-        "--mode 1bpp --background 9 --fix-primaries --fix-black-white --vertical-diffusion 0",
+        "--mode 1bpp --background 9 --fix-primaries --fix-black-white --vertical-diffusion 0 "
+        "--search refine --passes 2 --objective signal",
     };
     int n = 0;
     for (const char* options : cases) {

@@ -1,0 +1,180 @@
+// How close each search comes to the sample pictures, and at what cost: every picture in three
+// settings (1bpp foreground 15; 2bpp palette 3 with the "Auto" background; 40-column text at
+// character height 2), matched by the greedy, lookahead and refine searches. Each run reports
+// the mean CIEDE2000 and the PSNR of the decoded picture against the input (the program's own
+// quality figure) and the time of the match; the end of the run prints, per setting, the means
+// over the pictures and each search's figures as ratios against greedy in the same run.
+//
+//   torvane_search_bench [--benchmark_filter=...] [google benchmark options]
+
+#include "app/driver/conversion_driver.h"
+#include "app/driver/quality_figure.h"
+#include "model/cga_matcher.h"
+#include "model/composite_table.h"
+#include "model/match_observer.h"
+#include "model/matcher_settings.h"
+#include "model/ntsc_decoder.h"
+#include "model/pattern_set.h"
+#include "ntsc/composite_signal.h"
+#include "support/file_system_object.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class QuietObserver : public MatchObserver {
+public:
+    PatternSet& patternSet() override { return patterns; }
+    void update() override {}
+    PatternSet patterns;
+};
+
+struct Setting {
+    const char* name;
+    MatcherSettings::Mode mode;
+    int background;
+    int characterHeight;
+};
+
+const Setting settings[] = {
+    {"1bpp_foreground15", MatcherSettings::Mode::graphics1bpp, 15, 1},
+    {"2bpp_palette3_auto", MatcherSettings::Mode::graphics2bpp, MatcherSettings::autoBackground, 1},
+    {"text40_height2", MatcherSettings::Mode::text40, 15, 2},
+};
+
+const char* const pictures[] = {
+    "chelsea_320x200.png",   "coffee_320x200.png",        "reef_320x200.png",
+    "tuxfarmer_320x200.png", "imlogo_rgbi16_320x200.png", "safelanding_rgbi16_320x200.png",
+};
+
+struct Search {
+    const char* name;
+    CGAMatcher::Search search;
+};
+
+const Search searches[] = {
+    {"greedy", CGAMatcher::Search::greedy},
+    {"lookahead", CGAMatcher::Search::lookahead},
+    {"refine", CGAMatcher::Search::refine},
+};
+
+struct Figures {
+    double ciede2000 = 0;
+    double psnr = 0;
+    double seconds = 0;
+};
+
+// setting -> search -> picture -> figures
+std::map<std::string, std::map<std::string, std::map<std::string, Figures>>> results;
+
+void convert(benchmark::State& state, Setting setting, Search search, const char* picture) {
+    CompositeTable table;
+    NTSCDecoder decoder;
+    setUpTelevision(table, decoder);
+    Bitmap<Vector3<Byte>> input = loadPicture(String(TORVANE_SAMPLES) + "/" + picture);
+    QuietObserver observer;
+    auto matcher = std::make_unique<CGAMatcher>();
+    MatcherSettings chosen;
+    chosen.mode = setting.mode;
+    chosen.background = setting.background;
+    chosen.characterHeight = setting.characterHeight;
+    chosen.match = MatcherSettings::Match::on;
+    chosen.search = search.search;
+    matcher->setSettings(chosen);
+    matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
+    startConversion(*matcher, table, decoder, observer, input, RomLoading::whenModeNeedsIt);
+    Figures figures;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        matcher->initialise();
+        while (matcher->step()) {
+        }
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        figures.seconds = seconds;
+    }
+    CompositeSignal signal;
+    signal.table = &table;
+    signal.decoder = &decoder;
+    signal.setColourPlane(matcher->colourPlane());
+    QualityFigure quality = measureQuality(input, signal.decoded());
+    figures.ciede2000 = quality.meanCIEDE2000;
+    figures.psnr = quality.psnr;
+    state.counters["CIEDE2000"] = figures.ciede2000;
+    state.counters["PSNR"] = figures.psnr;
+    results[setting.name][search.name][picture] = figures;
+}
+
+void printSummary() {
+    std::printf("\nMeans over the pictures, and ratios against greedy (CIEDE2000: lower is "
+                "better; time: the match alone):\n\n");
+    std::printf("| setting | search | mean CIEDE2000 | PSNR (dB) | time (s) | CIEDE2000 / greedy "
+                "| time / greedy |\n|---|---|---|---|---|---|---|\n");
+    for (const Setting& setting : settings) {
+        auto& bySearch = results[setting.name];
+        auto mean = [](const std::map<std::string, Figures>& byPicture) {
+            Figures sum;
+            for (const auto& [picture, f] : byPicture) {
+                sum.ciede2000 += f.ciede2000;
+                sum.psnr += f.psnr;
+                sum.seconds += f.seconds;
+            }
+            double n = byPicture.empty() ? 1 : static_cast<double>(byPicture.size());
+            return Figures{sum.ciede2000 / n, sum.psnr / n, sum.seconds / n};
+        };
+        if (bySearch.count("greedy") == 0)
+            continue;
+        Figures greedy = mean(bySearch["greedy"]);
+        for (const Search& search : searches) {
+            if (bySearch.count(search.name) == 0)
+                continue;
+            Figures f = mean(bySearch[search.name]);
+            std::printf("| %s | %s | %.2f | %.2f | %.3f | %.3f | %.1fx |\n", setting.name,
+                        search.name, f.ciede2000, f.psnr, f.seconds, f.ciede2000 / greedy.ciede2000,
+                        f.seconds / greedy.seconds);
+        }
+    }
+    std::printf("\nPer picture, mean CIEDE2000 (greedy -> refine):\n");
+    for (const Setting& setting : settings) {
+        auto& bySearch = results[setting.name];
+        for (const auto& [picture, f] : bySearch["greedy"]) {
+            auto refined = bySearch["refine"].find(picture);
+            if (refined == bySearch["refine"].end())
+                continue;
+            std::printf("  %-20s %-32s %6.2f -> %6.2f (%.3f)\n", setting.name, picture.c_str(),
+                        f.ciede2000, refined->second.ciede2000,
+                        refined->second.ciede2000 / f.ciede2000);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const Setting& setting : settings) {
+        for (const char* picture : pictures) {
+            for (const Search& search : searches) {
+                std::string name = std::string(setting.name) + "/" + search.name + "/" + picture;
+                benchmark::RegisterBenchmark(name.c_str(), convert, setting, search, picture)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(1);
+            }
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    benchmark::Shutdown();
+    return 0;
+}
