@@ -345,16 +345,19 @@ match_off)
 
 graphics_2bpp_auto)
     start_x
-    # A smaller picture: the search tries 64 palette and background settings on every line.
-    small=$work/small.png
-    convert "$picture" -crop 160x48+80+60 +repage -define png:color-type=2 "$small"
-    run_batch "$work/batch" "$small" --mode 2bpp --background auto
-    make_folder "$work/ui" "$small"
+    # The whole sample, 640x200 once normalised: the search tries 64 palette and background
+    # settings on every line, and the window keeps up with it.
+    run_batch "$work/batch" "$picture" --mode 2bpp --background auto
+    make_folder "$work/ui" "$picture"
     probe_layout "$work/ui"
     start_torvane "$work/ui"
     scroll_control modeCombo 1       # "1bpp graphics" -> "2bpp graphics"
+    started=$(date +%s.%N)
     scroll_control backgroundCombo 1 # "15" -> "Auto"
     wait_until_idle
+    # For the record only: the idle check itself waits about three seconds.
+    note "match in the window done within $(awk -v a="$started" -v b="$(date +%s.%N)" \
+        'BEGIN { printf "%.1f", b - a }') s of choosing Auto"
     import -window "$wid" "$artefacts/torvane_2bpp_auto.png"
     close_window
     wait_for_exit

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -61,8 +62,9 @@ struct Scenario {
     int characterHeight;
 };
 
-// The plain search on one thread, the fast one on one thread, the fast one on every processor.
-enum class Form { plain, fastOneThread, fast };
+// The plain search on one thread, the fast one on one thread, on eight threads, and on every
+// processor.
+enum class Form { plain, fastOneThread, fastEightThreads, fast };
 
 void fullMatch(benchmark::State& state, Scenario scenario, Form form) {
     CompositeTable table;
@@ -84,9 +86,9 @@ void fullMatch(benchmark::State& state, Scenario scenario, Form form) {
     matcher->setSettings(settings);
     matcher->searchForm =
         form == Form::plain ? CGAMatcher::SearchForm::plain : CGAMatcher::SearchForm::fast;
-    WorkerPool onePool(1);
-    if (form == Form::fastOneThread)
-        matcher->pool = &onePool;
+    std::optional<WorkerPool> pool;
+    if (form == Form::fastOneThread || form == Form::fastEightThreads)
+        matcher->pool = &pool.emplace(form == Form::fastOneThread ? 1 : 8);
     matcher->setInput(samplePicture());
     long steps = 0;
     for (auto _ : state) {
@@ -102,7 +104,7 @@ void fullMatch(benchmark::State& state, Scenario scenario, Form form) {
 void registerScenario(const char* name, Scenario scenario) {
     for (auto [form, formName] :
          {std::pair{Form::plain, "plain"}, std::pair{Form::fastOneThread, "fast1"},
-          std::pair{Form::fast, "fast"}}) {
+          std::pair{Form::fastEightThreads, "fast8"}, std::pair{Form::fast, "fast"}}) {
         std::string full = std::string(name) + "/" + formName;
         benchmark::RegisterBenchmark(full.c_str(), fullMatch, scenario, form)
             ->Unit(benchmark::kMillisecond)
@@ -160,20 +162,32 @@ public:
         }
     }
     void printRatios() const {
-        std::printf("\nplain time / fast time (fast1: the fast form on one thread):\n");
-        std::printf("  %-40s %9s %9s\n", "", "fast1", "fast");
+        for (const auto& [scenario, forms] : seconds) {
+            auto batch = forms.find("batch");
+            auto window = forms.find("window");
+            if (batch != forms.end() && window != forms.end() && batch->second > 0)
+                std::printf("\n%s: window time / batch time %.2fx\n", scenario.c_str(),
+                            window->second / batch->second);
+        }
+        std::printf("\nplain time / fast time (fast1, fast8: the fast form on one thread, on eight"
+                    " threads; last column: fast1 time / fast8 time):\n");
+        std::printf("  %-40s %9s %9s %9s %9s\n", "", "fast1", "fast8", "fast", "8 vs 1");
         for (const auto& [scenario, forms] : seconds) {
             auto plain = forms.find("plain");
             if (plain == forms.end())
                 continue;
             std::printf("  %-40s", scenario.c_str());
-            for (const char* form : {"fast1", "fast"}) {
+            for (const char* form : {"fast1", "fast8", "fast"}) {
                 auto fast = forms.find(form);
                 if (fast != forms.end() && fast->second > 0)
                     std::printf(" %8.1fx", plain->second / fast->second);
                 else
                     std::printf(" %9s", "-");
             }
+            auto one = forms.find("fast1");
+            auto eight = forms.find("fast8");
+            if (one != forms.end() && eight != forms.end() && eight->second > 0)
+                std::printf(" %8.1fx", one->second / eight->second);
             std::printf("\n");
         }
     }

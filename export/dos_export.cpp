@@ -46,7 +46,9 @@ DosExport addDosOutputs(OutputSet& outputs, const String& base, const CGAMatcher
     }
     outputs.add(com, bytesWriter(std::move(program)));
     std::string comLeaf = leafName(com.toStdString());
-    if (!dosName(comLeaf))
+    if (dosName(comLeaf))
+        result.notes.push_back("In DOSBox: dosbox -machine cga " + com.toStdString());
+    else
         result.notes.push_back("DOS names have at most 8 characters before the dot: copy " +
                                comLeaf +
                                " as PICTURE.COM to run it (DOSBox does not run the long name), "

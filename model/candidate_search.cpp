@@ -67,8 +67,9 @@ kernel(const short* lanes, int lines, int firstGroup, int endGroup, const int (*
         bool dropped = false;
         for (int i = 0; i < lines; ++i) {
             VInt fromLeft[S + 1];
-            VInt toBelow[S + 1];
             VUnsigned lineSum = {};
+            // The last line passes nothing down, and its total is judged below.
+            bool lineBelow = i + 1 < lines;
 #pragma GCC unroll 17
             for (int j = 0; j <= S; ++j) {
                 VInt t = fromAbove[j];
@@ -93,8 +94,11 @@ kernel(const short* lanes, int lines, int firstGroup, int endGroup, const int (*
                     VInt h = reinterpret_cast<VInt>(weighted * static_cast<unsigned>(horizontal));
                     fromLeft[j + 4] = (h + ((h >> 31) & 255)) >> 8;
                 }
-                VInt v = reinterpret_cast<VInt>(weighted * static_cast<unsigned>(vertical));
-                toBelow[j] = (v + ((v >> 31) & 255)) >> 8;
+                // fromAbove[j] has been read: it now carries this line's share down.
+                if (lineBelow) {
+                    VInt v = reinterpret_cast<VInt>(weighted * static_cast<unsigned>(vertical));
+                    fromAbove[j] = (v + ((v >> 31) & 255)) >> 8;
+                }
                 // Within long lines, look every four samples whether the
                 // group can still win.
                 if (j % 4 == 0 && j > 0 && j < S &&
@@ -106,8 +110,8 @@ kernel(const short* lanes, int lines, int firstGroup, int endGroup, const int (*
             if (dropped)
                 break;
             total += __builtin_convertvector(lineSum, VWide);
-            for (int j = 0; j <= S; ++j)
-                fromAbove[j] = toBelow[j];
+            if (!lineBelow)
+                break;
             if (allReached(total, best.error)) {
                 dropped = true;
                 break;

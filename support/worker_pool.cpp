@@ -23,17 +23,22 @@ constexpr std::uint64_t limitMask = 0x3fff;
 constexpr std::uint64_t insideMask = 0xffff;
 constexpr int largestPool = static_cast<int>(limitMask);
 // Long enough to catch the next position's job in a search, short enough not to steal much
-// from other programs while the pool is idle.
-constexpr auto spinTime = std::chrono::microseconds(50);
+// from other programs (or from this one's own threads) while the pool waits.
+constexpr auto spinTime = std::chrono::microseconds(20);
 
 thread_local bool insidePart = false;
 
-void spinPause() {
+// Waiting briefly for another thread. On a busy machine the thread waited for may have lost its
+// processor, so after a few pauses the waiter offers its own.
+void spinPause(int spins) {
 #if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
+    if (spins < 64) {
+        _mm_pause();
+        return;
+    }
 #endif
+    (void)spins;
+    std::this_thread::yield();
 }
 
 } // namespace
@@ -132,7 +137,7 @@ void WorkerPool::runParts(int parts, int limit, Invoke invokePart, void* partCon
     std::uint64_t now = state.fetch_and(~openBit, std::memory_order_acq_rel) & ~openBit;
     auto spinEnd = std::chrono::steady_clock::now() + spinTime;
     for (int spins = 0; (now & insideMask) != 0; ++spins) {
-        spinPause();
+        spinPause(spins);
         now = state.load(std::memory_order_acquire);
         if (spins % 64 == 63 && std::chrono::steady_clock::now() > spinEnd) {
             std::unique_lock<std::mutex> lock(mutex);
@@ -175,7 +180,7 @@ std::uint64_t WorkerPool::awaitChange(std::uint64_t seen) {
         std::uint64_t now = state.load(std::memory_order_acquire);
         if (changed(now))
             return now;
-        spinPause();
+        spinPause(spins);
         if (spins % 64 == 63 && std::chrono::steady_clock::now() > spinEnd)
             break;
     }

@@ -314,6 +314,7 @@ TEST_F(TorvaneBatch, DosWritesTheViewerAndTheBsaveImageAfterTheFive) {
     ASSERT_EQ(r.status, 0) << r.error;
     EXPECT_EQ(r.output, "Wrote pic_out.png\nWrote pic_out.png.ntsc\nWrote pic_out.dat\n"
                         "Wrote pic_out.rgbi\nWrote pic_out.com\nWrote pic_out.bsv\n"
+                        "In DOSBox: dosbox -machine cga pic_out.com\n"
                         "In BASIC: SCREEN 1,0: OUT &H3D8,&H0A: OUT &H3D9,&H21: DEF SEG=&HB800: "
                         "BLOAD \"pic_out.bsv\",0: A$=INPUT$(1)\n");
     expectOutputs("pic", 192, 16, 3, 1, 1, true);
