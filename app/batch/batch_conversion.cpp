@@ -44,6 +44,17 @@ public:
     }
     void showProgress() {
         const RefineSearch* refine = matcher.refinement();
+        const MatcherSettings& settings = matcher.settings();
+        int lines = std::max(matcher.linesPerRowGroup(), 1);
+        if (refine == nullptr && settings.search == MatcherSettings::Search::refine &&
+            matcher.isActive()) {
+            // The greedy match is the first of the passes over the row groups.
+            int groups = matcher.totalRows() / lines;
+            progress.show(
+                matcher.rowsSettled() / lines, groups * (settings.refinePasses + 1), elapsed(),
+                "greedy, then " + std::to_string(settings.refinePasses) + " refine passes");
+            return;
+        }
         if (refine == nullptr || refine->groupCount() == 0) {
             progress.show(matcher.rowsSettled(), matcher.totalRows(), elapsed());
             return;
