@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool xclip imagemagick python3 unzip
     seabios
+    slurm-wlm munge
     nasm dosbox
     clang libclang-rt-14-dev
 )
