@@ -21,6 +21,8 @@ constexpr int textJointAttributes = 16;
 // Options besides the greedy one that the first pass refines a row group under, the closest by
 // the greedy search's own row error.
 constexpr int optionsRevisited = 3;
+// Sweeps that an option other than the greedy one gets before it is compared.
+constexpr int alternativeSweeps = 2;
 
 } // namespace
 
@@ -172,16 +174,20 @@ void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
     }
 
     // The greedy option and the closest others, each refined to the end; the best stays.
-    auto refineFully = [&](Group& candidate) {
-        candidate.error = scoreGroup(matcher, worker, g, candidate);
-        for (int k = 0; k < passLimit; ++k) {
+    // Sweeps until one changes nothing or limit sweeps have run; the number run.
+    auto sweeps = [&](Group& candidate, int limit) {
+        int k = 0;
+        while (k < limit) {
             bool any = false;
             candidate.error = sweep(matcher, worker, g, candidate, any);
+            ++k;
             if (!any)
-                break;
+                return passLimit;
         }
+        return k;
     };
-    refineFully(group);
+    group.error = scoreGroup(matcher, worker, g, group);
+    sweeps(group, passLimit);
     int first = matcher.firstOption;
     int n = matcher.optionEnd - first;
     std::vector<int> order(static_cast<std::size_t>(n));
@@ -205,8 +211,13 @@ void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
         Group other;
         other.option = option;
         freshStart(matcher, worker, g, other);
-        refineFully(other);
+        // Another setting is judged on its first sweeps; only the one that wins is refined to
+        // the end.
+        other.error = scoreGroup(matcher, worker, g, other);
+        int run = sweeps(other, std::min(passLimit, alternativeSweeps));
         if (other.error < group.error) {
+            if (run < passLimit)
+                sweeps(other, passLimit - run);
             other.revisited = true;
             group = other;
             continue;
