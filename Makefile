@@ -59,6 +59,7 @@ demo: build
 
 bench: build
 	$(BUILD)/bench/torvane_bench
+	$(BUILD)/bench/torvane_batch_bench
 
 bench-search: build
 	$(BUILD)/bench/torvane_search_bench

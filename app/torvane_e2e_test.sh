@@ -4,7 +4,7 @@
 #   torvane_e2e_test.sh CASE TORVANE BATCH PROBE SAMPLES ROM ARTEFACTS
 #
 # CASE is one of: startup_failures, default_settings, match_off, graphics_2bpp_auto, dos_viewer,
-# gamut_spin, photo_fitted.
+# gamut_spin, photo_fitted, workbench.
 # Each case starts its own Xvfb, works in a fresh temporary folder holding a sample picture and
 # the stand-in ROM, drives torvane with real X input (xdotool) and compares what it writes with
 # what torvane-batch writes for the same settings. Screenshots go to ARTEFACTS.
@@ -17,7 +17,7 @@
 #
 # Where the controls are: torvane_layout_probe sets the main window up on the same display with
 # the same picture and prints every control's rectangle; with no window manager the window's
-# client area starts at the X window's origin.
+# client area starts at the X window's origin, below the menu bar (the probe adds its height).
 set -euo pipefail
 
 case_name=$1
@@ -59,7 +59,7 @@ note() {
     echo "-- $*"
 }
 
-for tool in Xvfb xdotool import convert python3; do
+for tool in Xvfb xdotool import convert python3 xclip; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
 done
 
@@ -104,7 +104,7 @@ start_torvane() {
     program_pid=$!
     wid=
     for _ in $(seq 300); do
-        wid=$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null | head -n 1 || true)
+        wid=$(xdotool search --onlyvisible --name '^Torvane - ' 2>/dev/null | head -n 1 || true)
         [ -n "$wid" ] && break
         kill -0 "$program_pid" 2>/dev/null ||
             fail "torvane ended before showing its window: $(cat "$work/torvane.out" "$work/torvane.err")"
@@ -114,6 +114,39 @@ start_torvane() {
     # Mapped is not yet ready for input: give GTK a moment to settle the new window.
     sleep 0.5
     note "torvane window $wid"
+}
+
+# Waits for a visible window of that exact name (a dialog); prints its id.
+wait_for_window() {
+    local name=$1 found=
+    for _ in $(seq 100); do
+        found=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    [ -n "$found" ] || fail "no window named $name appeared"
+    sleep 0.5
+    echo "$found"
+}
+
+# Types a key chord into the main window: press_keys KEYS...
+press_keys() {
+    xdotool windowfocus --sync "$wid"
+    xdotool key --clearmodifiers "$@"
+}
+
+# Answers a file dialog with a full path: answer_dialog TITLE PATH
+answer_dialog() {
+    local dialog
+    dialog=$(wait_for_window "$1")
+    xdotool windowfocus --sync "$dialog"
+    # In a save dialog the name field has the focus with a suggestion in it: replace it. In
+    # an open dialog a typed "/" opens the location field.
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$2"
+    sleep 0.3
+    xdotool key Return
+    sleep 1
 }
 
 # Processor time of the program in clock ticks (user + system).
@@ -247,15 +280,24 @@ startup_failures)
     folder=$work/run
     make_folder "$folder" "$picture"
 
-    note "no argument: the syntax line, exit 0, no window"
+    note "no argument: a file dialog asks for the picture; cancelled, exit 0, nothing written"
+    (cd "$folder" && exec "$torvane" >"$work/syntax.out" 2>&1) &
+    program_pid=$!
+    wid=$(wait_for_window "Open picture")
+    xdotool windowfocus --sync "$wid"
+    xdotool key --clearmodifiers Escape
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "no argument, dialog cancelled: exit code $status"
+    [ -z "$(outputs "$folder")" ] || fail "no argument wrote files"
+
+    note "no argument and no display: the syntax line, exit 0"
     set +e
-    (cd "$folder" && "$torvane") >"$work/syntax.out" 2>&1
+    (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY "$torvane") >"$work/syntax.out" 2>&1
     status=$?
     set -e
     [ "$status" -eq 0 ] || fail "no argument: exit code $status"
     grep -q "^Syntax: .*torvane <input file name.png>$" "$work/syntax.out" ||
         fail "no argument: printed '$(cat "$work/syntax.out")'"
-    [ -z "$(outputs "$folder")" ] || fail "no argument wrote files"
 
     # A failure before any window: the "Error" box, no main window, exit 1, no outputs.
     expect_error_box() {
@@ -269,7 +311,7 @@ startup_failures)
             sleep 0.1
         done
         [ -n "$box" ] || fail "$what: no Error box"
-        main=$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null || true)
+        main=$(xdotool search --onlyvisible --name '^Torvane' 2>/dev/null || true)
         [ -z "$main" ] || fail "$what: the main window was shown before the failure"
         wid=$box
         import -window "$box" "$artefacts/error_box_$what.png"
@@ -302,12 +344,16 @@ startup_failures)
     expect_error_box not_png text.png "$folder"
     expect_last_resort_line not_png text.png "$folder" "text.png"
 
-    note "no character ROM"
+    note "no character ROM: the graphics modes need none, the window opens and matches"
     norom=$work/norom
     mkdir -p "$norom"
     cp "$picture" "$norom/pic.png"
-    expect_error_box missing_rom pic.png "$norom"
-    expect_last_resort_line missing_rom pic.png "$norom" "5788005.u33"
+    start_torvane "$norom"
+    wait_until_idle
+    type_escape
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "no ROM: exit code $status"
+    [ -f "$norom/pic_out.dat" ] || fail "no ROM: no outputs"
 
     note "a good picture without a display: the display's failure, no outputs"
     expect_last_resort_line no_display pic.png "$folder" "Cannot open display"
@@ -425,6 +471,70 @@ gamut_spin)
     done
     [ -n "$settled" ] || fail "the gamut never settled"
     import -window "$wid" "$artefacts/gamut_settled.png"
+    type_escape
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+    ;;
+
+workbench)
+    # The menu's entries as a user reaches them: keys, the menu bar, GTK's file dialogs and the
+    # X clipboard.
+    start_x
+    make_folder "$work/ui" "$picture"
+    convert "$picture" -crop 200x120+40+30 +repage -define png:color-type=2 "$work/ui/second.png"
+    run_batch "$work/batch" "$work/ui/second.png"
+    start_torvane "$work/ui"
+    wait_until_idle
+
+    note "open a second picture (Ctrl+O and the dialog)"
+    press_keys ctrl+o
+    answer_dialog "Open picture" "$work/ui/second.png"
+    xdotool search --onlyvisible --name '^Torvane - second.png$' >/dev/null ||
+        fail "the title does not name the second picture"
+    wait_until_idle
+    import -window "$wid" "$artefacts/torvane_workbench.png"
+
+    note "save the outputs now (Ctrl+S): those of torvane-batch for the same picture"
+    press_keys ctrl+s
+    sleep 1
+    for name in second_out.png second_out.png.ntsc second_out.dat second_out.rgbi; do
+        cmp -s "$work/ui/$name" "$work/batch/pic_out${name#second_out}" ||
+            fail "saved $name differs from torvane-batch's"
+    done
+
+    note "save the outputs as (File menu, the dialog)"
+    mkdir -p "$work/saved"
+    xdotool mousemove --window "$wid" 18 10 click 1
+    sleep 0.7
+    import -window root -crop 400x300+0+0 +repage "$artefacts/torvane_file_menu.png"
+    # Open picture, Open character ROM, Save outputs now, Save outputs as.
+    xdotool key Down Down Down Down Return
+    answer_dialog "Save outputs as" "$work/saved/my pic_out.png"
+    for name in png png.ntsc dat rgbi; do
+        [ -f "$work/saved/my pic_out.$name" ] || fail "save as did not write my pic_out.$name"
+    done
+
+    note "copy the command line (Ctrl+C) and run it: the very same outputs"
+    press_keys ctrl+c
+    sleep 0.5
+    line=$(xclip -o -selection clipboard)
+    note "copied: $line"
+    case "$line" in
+    *"--output '$work/saved/my pic'"*) ;;
+    *) fail "the command line does not carry the chosen base name: $line" ;;
+    esac
+    mkdir -p "$work/rerun"
+    (cd "$work/rerun" && eval "$line -q --output rerun") || fail "the copied command failed"
+    for name in png png.ntsc dat rgbi; do
+        cmp -s "$work/saved/my pic_out.$name" "$work/rerun/rerun_out.$name" ||
+            fail "the copied command's _out.$name differs"
+    done
+
+    note "Escape from a control that has the focus ends the program"
+    probe_layout "$work/ui"
+    click_control newCGAButton
+    click_control newCGAButton
+    wait_until_idle
     type_escape
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit code $status after Escape"

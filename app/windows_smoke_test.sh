@@ -2,7 +2,7 @@
 # Smoke test of the Windows programs under Wine (64-bit): torvane-batch.exe converts bundled
 # samples in several modes and formats and every output file must be byte-identical to the Linux
 # torvane-batch's on the same input; a missing input exits 1 with the system's own text; and
-# torvane.exe without an argument prints its syntax line and exits 0.
+# torvane.exe without an argument (and no display for its file dialog) ends with status 0.
 #
 # Usage: windows_smoke_test.sh WINDOWS_APP_DIR LINUX_TORVANE_BATCH ROM SAMPLES WORK_DIR PREFIX
 set -euo pipefail
@@ -132,17 +132,19 @@ expect_failure nothing.png "torvane-batch: Opening file $windows_dir\\nothing.pn
 expect_failure '*.png' 'torvane-batch: input picture "*.png": Invalid path (Windows file names cannot hold * or ?; the program expands no wildcards)'
 expect_failure 'a<b.png' 'torvane-batch: input picture "a<b.png": Invalid path (Windows file names cannot hold " < or >)'
 
-# torvane.exe without an argument: the syntax line on standard output, exit status 0.
+# torvane.exe without an argument asks for a picture in a file dialog; with no display to show
+# one here it ends at once: exit status 0, nothing written, at most the syntax line.
 status=0
 (cd "$missing" && wine "$torvane_exe") >"$missing/syntax" 2>&1 </dev/null || status=$?
-syntax=$(cat "$missing/syntax")
+syntax=$(grep -v '^[0-9a-f]*:\(fixme\|err\|warn\):' "$missing/syntax" || true)
 if [ $status -ne 0 ]; then
     fail "torvane.exe without argument: exit status $status"
-elif ! [[ $syntax =~ ^Syntax:\ .*torvane\.exe\ \<input\ file\ name\.png\>$ ]] ||
-    [ "$(wc -l <"$missing/syntax")" -ne 1 ]; then
+elif [ -n "$syntax" ] && ! [[ $syntax =~ ^Syntax:\ .*torvane\.exe\ \<input\ file\ name\.png\>$ ]]; then
     fail "torvane.exe without argument printed: $syntax"
+elif ls "$missing"/*_out.* >/dev/null 2>&1; then
+    fail "torvane.exe without argument wrote files"
 else
-    echo "ok   torvane.exe without argument: \"$syntax\", exit 0"
+    echo "ok   torvane.exe without argument and display: exit 0, nothing written"
 fi
 
 if [ $failures -ne 0 ]; then

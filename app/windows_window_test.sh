@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The main window of torvane.exe under Wine on a virtual X server: started on a bundled sample,
-# it must show the window "Torvane", match to the end, end on Escape with exit status 0 and
-# leave the same four outputs as the Linux torvane-batch with the default settings. A
-# screenshot of the window is kept in WORK_DIR.
+# The main window of torvane.exe under Wine on a virtual X server: started without a picture, it
+# must ask for one in its "Open picture" dialog, show the window "Torvane - pic.png", match to
+# the end, save the outputs on Ctrl+S, copy a torvane-batch command line on Ctrl+C that the
+# Windows torvane-batch.exe runs to the same outputs, end on Escape with exit status 0 and leave
+# the same four outputs as the Linux torvane-batch with the default settings. A screenshot of
+# the window is kept in WORK_DIR.
 #
 # Knowing when the match has finished: while it runs the message loop never sleeps, so the
 # process burns a processor; once it is done the loop blocks until the next message. The match
@@ -23,7 +25,7 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import xclip; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
 done
 rm -rf "$work"
@@ -37,9 +39,11 @@ xvfb_pid=
 program_pid=
 cleanup() {
     # Only the processes this script started, then the prefix's server.
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+    # (Each line ends in "|| true": under set -e a failing last command of an && list, such as
+    # the wait for a killed process, would end the cleanup before the server is stopped.)
+    { [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null; } || true
     wineserver -k >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; } || true
     return 0
 }
 trap cleanup EXIT
@@ -62,17 +66,32 @@ done
 (cd "$work/batch" && "$linux_batch" -q pic.png) || fail "Linux torvane-batch failed"
 
 started=$SECONDS
-(cd "$work/ui" && exec wine "$torvane_exe" pic.png >"$work/torvane.out" 2>&1 </dev/null) &
+(cd "$work/ui" && exec wine "$torvane_exe" >"$work/torvane.out" 2>&1 </dev/null) &
 program_pid=$!
+dialog=
+for _ in $(seq 600); do
+    dialog=$(xdotool search --onlyvisible --name '^Open picture$' 2>/dev/null | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    kill -0 "$program_pid" 2>/dev/null || fail "torvane.exe ended before asking for a picture"
+    sleep 0.1
+done
+[ -n "$dialog" ] || fail "no Open picture dialog appeared"
+sleep 1
+xdotool windowfocus --sync "$dialog"
+# The dialog opens in the current folder with the name field focused; the full name makes sure
+# of the folder.
+xdotool type --delay 30 "Z:${work//\//\\}\\ui\\pic.png"
+xdotool key Return
+echo "ok   the Open picture dialog took pic.png"
 wid=
 for _ in $(seq 600); do
-    wid=$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null | head -n 1 || true)
+    wid=$(xdotool search --onlyvisible --name '^Torvane - pic.png$' 2>/dev/null | head -n 1 || true)
     [ -n "$wid" ] && break
     kill -0 "$program_pid" 2>/dev/null || fail "torvane.exe ended before showing its window"
     sleep 0.1
 done
 [ -n "$wid" ] || fail "no window named Torvane appeared"
-echo "ok   the window Torvane appeared after $((SECONDS - started)) s"
+echo "ok   the window Torvane - pic.png appeared after $((SECONDS - started)) s"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
 still=0
@@ -92,6 +111,51 @@ done
 [ $still -ge 2 ] || fail "the match did not finish within 300 s"
 import -window root "$work/torvane_window.png"
 echo "ok   matched and idle after $((SECONDS - started)) s; screenshot $work/torvane_window.png"
+
+# Save now: the outputs on disk at once, before the program ends. A key that Wine took before
+# the window had the keyboard focus is typed again (saving twice writes the same files).
+for _ in 1 2 3; do
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool key --clearmodifiers ctrl+s
+    # Written as one set: the last name appears with the others (the machine may be busy).
+    for _ in $(seq 35); do
+        [ -e "$work/ui/pic_out.rgbi" ] && break
+        sleep 0.2
+    done
+    [ -e "$work/ui/pic_out.rgbi" ] && break
+done
+for suffix in png png.ntsc dat rgbi; do
+    cmp -s "$work/ui/pic_out.$suffix" "$work/batch/pic_out.$suffix" ||
+        fail "pic_out.$suffix saved on Ctrl+S differs from torvane-batch's"
+done
+echo "ok   Ctrl+S saved the four outputs of torvane-batch"
+
+# The command line on the clipboard, run by the Windows torvane-batch.exe through cmd.
+line=
+for _ in 1 2 3; do
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool key --clearmodifiers ctrl+c
+    for _ in $(seq 25); do
+        line=$(xclip -o -selection clipboard 2>/dev/null || true)
+        [ -n "$line" ] && break
+        sleep 0.2
+    done
+    [ -n "$line" ] && break
+done
+case "$line" in
+*torvane-batch.exe*pic.png) ;;
+*) fail "the clipboard holds no torvane-batch command line: '$line'" ;;
+esac
+mkdir -p "$work/rerun"
+(cd "$work/rerun" && wine cmd /c "$line -q -o rerun" >"$work/rerun.out" 2>&1 </dev/null) ||
+    fail "the copied command failed: $(cat "$work/rerun.out")"
+for suffix in png png.ntsc dat rgbi; do
+    cmp -s "$work/rerun/rerun_out.$suffix" "$work/batch/pic_out.$suffix" ||
+        fail "rerun_out.$suffix of the copied command differs"
+done
+echo "ok   the copied command line gives the same outputs: $line"
 
 xdotool windowfocus --sync "$wid"
 xdotool key --clearmodifiers Escape

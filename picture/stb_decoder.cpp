@@ -28,7 +28,7 @@ std::uint32_t littleEndian(const Byte* bytes, int count) {
     return value;
 }
 
-// Whether an uncompressed BMP (the only kind stb_image reads) holds fewer bytes of rows than
+// Whether a BMP of plain rows (the only kind stb_image reads) holds fewer bytes of rows than
 // its header claims. stb_image reads past the end as zeros, so a 100-byte file claiming
 // 6000 x 15000 pixels would take seconds and hundreds of megabytes to give a black picture.
 bool bmpTooShort(const Byte* data, std::size_t size, int width, int height) {
@@ -39,8 +39,9 @@ bool bmpTooShort(const Byte* data, std::size_t size, int width, int height) {
     std::uint64_t bitsPerPixel =
         headerSize == 12 ? littleEndian(data + 24, 2) : littleEndian(data + 28, 2);
     std::uint32_t compression = headerSize == 12 || size < 34 ? 0 : littleEndian(data + 30, 4);
-    // Only plain rows (BI_RGB, BI_BITFIELDS) have a size the header fixes.
-    if (compression != 0 && compression != 3)
+    // stb_image refuses run-length coding (1, 2) and takes every other value as plain rows,
+    // whose size the header fixes.
+    if (compression == 1 || compression == 2)
         return false;
     std::uint64_t rowBytes = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
     std::uint64_t available = size > offset ? size - offset : 0;

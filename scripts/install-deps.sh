@@ -8,8 +8,9 @@ packages=(
     cmake ninja-build g++ pkg-config
     libpng-dev libjpeg-dev libwebp-dev libstb-dev libgtk-3-dev libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool imagemagick python3 unzip
+    xvfb xauth xdotool xclip imagemagick python3 unzip
     seabios
+    slurm-wlm munge
     nasm dosbox
     clang libclang-rt-14-dev
 )

@@ -7,7 +7,9 @@
 // section (creating and registering a file, the renames): if so it leaves the work to that
 // thread, which finds the record when the section ends. The writing thread looks for the record
 // both when a section starts and when it ends, so a file is either registered before the
-// handler reads the names or never made.
+// handler reads the names or never made. Several writing threads may hold sections at once
+// (torvane-batch --jobs): the last one to leave its section ends the process, and the others
+// stop where they are until it has.
 #ifndef _WIN32
 
 #include "support/interrupt_cleanup.h"
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <pthread.h>
@@ -22,22 +25,30 @@
 
 namespace {
 
-constexpr int capacity = 32;
+constexpr int capacity = 256;
 constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-char* paths[capacity];
-std::atomic<int> pathCount{0};
+// The files of every live object, each place an atomic pointer the handler can read.
+std::atomic<char*> paths[capacity];
 std::atomic<int> arrived{0}; // the signal that came, 0 for none
-std::atomic<bool> held{false};
+std::atomic<int> holders{0}; // held sections open, on any thread
 struct sigaction previous[std::size(signals)];
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<char*>::is_always_lock_free,
               "the handler needs lock-free atomics");
 
+// Handlers and places are installed and handed out under this lock, never in the handler.
+std::mutex& registry() {
+    static std::mutex lock;
+    return lock;
+}
+int liveObjects = 0;
+
 [[noreturn]] void removeAndEnd(int signal) {
-    int count = pathCount.load();
-    for (int i = 0; i < count; ++i)
-        unlink(paths[i]);
+    for (std::atomic<char*>& path : paths) {
+        if (char* name = path.load())
+            unlink(name);
+    }
     for (std::size_t i = 0; i < std::size(signals); ++i) {
         if (signals[i] == signal)
             sigaction(signal, &previous[i], nullptr);
@@ -55,14 +66,24 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 
 void handler(int signal) {
     arrived.store(signal);
-    if (held.load())
+    if (holders.load() > 0)
         return;
     removeAndEnd(signal);
+}
+
+// Another thread's held section is open and will end the process when it closes: make nothing
+// more meanwhile.
+[[noreturn]] void awaitTheEnd() {
+    for (;;)
+        pause();
 }
 
 } // namespace
 
 InterruptCleanup::InterruptCleanup() {
+    std::lock_guard<std::mutex> lock(registry());
+    if (liveObjects++ > 0)
+        return;
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -76,39 +97,52 @@ InterruptCleanup::InterruptCleanup() {
 
 InterruptCleanup::~InterruptCleanup() {
     clear();
+    std::lock_guard<std::mutex> lock(registry());
+    if (--liveObjects > 0)
+        return;
     for (std::size_t i = 0; i < std::size(signals); ++i)
         sigaction(signals[i], &previous[i], nullptr);
 }
 
 void InterruptCleanup::add(const String& path) {
-    if (pathCount.load() >= capacity)
-        return;
     std::string name = path.toStdString();
     char* copy = new char[name.size() + 1];
     std::memcpy(copy, name.c_str(), name.size() + 1);
-    paths[pathCount.load()] = copy;
-    // Counted only once the copy is complete, so the handler never sees half a name.
-    pathCount.store(pathCount.load() + 1);
+    std::lock_guard<std::mutex> lock(registry());
+    for (int i = 0; i < capacity; ++i) {
+        if (paths[i].load() == nullptr) {
+            // Stored only once the copy is complete, so the handler never sees half a name.
+            paths[i].store(copy);
+            slots.push_back(i);
+            return;
+        }
+    }
+    delete[] copy;
 }
 
 void InterruptCleanup::clear() {
     hold();
-    int count = pathCount.exchange(0);
-    for (int i = 0; i < count; ++i)
-        delete[] paths[i];
+    for (int i : slots)
+        delete[] paths[i].exchange(nullptr);
+    slots.clear();
     release();
 }
 
 void InterruptCleanup::hold() {
-    held.store(true);
+    ++holders;
     // A signal whose handler saw no held section is removing the files and ending the process
-    // now; one that saw it has left the work here. Either way nothing more may be made.
-    if (int signal = arrived.load())
-        removeAndEnd(signal);
+    // now; one that saw one has left the work to the section's thread. Either way nothing more
+    // may be made.
+    if (int signal = arrived.load()) {
+        if (--holders == 0)
+            removeAndEnd(signal);
+        awaitTheEnd();
+    }
 }
 
 void InterruptCleanup::release() {
-    held.store(false);
+    if (--holders > 0)
+        return;
     if (int signal = arrived.load())
         removeAndEnd(signal);
 }

@@ -7,7 +7,6 @@
 #include "support/interrupt_cleanup.h"
 
 #include <cerrno>
-#include <mutex>
 #include <random>
 
 namespace {
@@ -100,10 +99,6 @@ void OutputSet::check() const {
 
 void OutputSet::commit() {
     check();
-    // One set at a time in the process: the signal handlers and their list of temporaries are
-    // the process's own, and torvane-batch --jobs writes several pictures' sets from threads.
-    static std::mutex oneAtATime;
-    std::lock_guard<std::mutex> serialised(oneAtATime);
     InterruptCleanup interrupts;
     std::vector<Temporary> temporaries;
     temporaries.reserve(outputs.size());

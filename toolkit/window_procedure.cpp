@@ -52,6 +52,9 @@ LRESULT WindowProcedure::dispatch(HWND window, UINT message, WPARAM wParam, LPAR
         destroyed(window);
         return defaultProcessing(window, message, wParam, lParam);
     case WM_COMMAND:
+        // From a menu or an accelerator (no control): the window itself decides.
+        if (lParam == 0)
+            break;
         switch (HIWORD(wParam)) {
         case BN_CLICKED: {
             // Sent to the parent; lParam names the button.

@@ -14,6 +14,17 @@ int highSigned(LPARAM value) {
     return static_cast<short>(HIWORD(value));
 }
 
+// Escape and the control characters of Ctrl+letter: the program's own keys, which no control
+// uses. Backspace, Tab and Return stay with the control that has the focus.
+bool isShortcutCharacter(WPARAM c) {
+    return c == 27 || (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13);
+}
+
+// The function keys, likewise left to the program.
+bool isShortcutKey(WPARAM key) {
+    return key >= VK_F1 && key <= VK_F12;
+}
+
 // The overlapped, top-level style of a plain window of the program's class.
 constexpr DWORD defaultStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
@@ -161,6 +172,12 @@ LRESULT WindowsWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYDOWN:
         if (key(static_cast<int>(wParam), false))
             return 0;
+        // A control with the focus hands the program's keys to the window it sits in, so
+        // that they work whichever control was clicked last.
+        if ((windowStyle & WS_CHILD) != 0 && isShortcutKey(wParam) && parent() != nullptr) {
+            parent()->key(static_cast<int>(wParam), false);
+            return 0;
+        }
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
@@ -168,6 +185,10 @@ LRESULT WindowsWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_CHAR:
+        if ((windowStyle & WS_CHILD) != 0 && isShortcutCharacter(wParam) && parent() != nullptr) {
+            parent()->character(static_cast<int>(wParam));
+            return 0;
+        }
         character(static_cast<int>(wParam));
         break;
     case WM_MOUSEMOVE:

@@ -6,6 +6,16 @@ GamutWindow::GamutWindow() {
     setSize(GamutView::width, GamutView::height);
 }
 
+void GamutWindow::setPictureSize(int pictureWidth, int pictureHeight) {
+    if (pictureWidth == width() && pictureHeight == height())
+        return;
+    setSize(pictureWidth, pictureHeight);
+    if (hWnd() != nullptr) {
+        render();
+        invalidate();
+    }
+}
+
 void GamutWindow::setAnimation(AnimatedWindow* animationWindow) {
     animation = animationWindow;
     if (animation)
@@ -39,8 +49,9 @@ void GamutWindow::draw() {
 }
 
 void GamutWindow::render() {
-    if (!drawingBitmap.storage().valid())
-        drawingBitmap = Bitmap<DWORD>(GamutView::width, GamutView::height);
+    if (!drawingBitmap.storage().valid() || drawingBitmap.width() != width() ||
+        drawingBitmap.height() != height())
+        drawingBitmap = Bitmap<DWORD>(width(), height());
     view.render(drawingBitmap);
     drawingBitmap = setNextBitmap(drawingBitmap);
 }

@@ -18,6 +18,8 @@ public:
     void setAnimation(AnimatedWindow* animation);
 
     void create() override;
+    // The picture's size (640 x 480 unless set); the cube is scaled to the width.
+    void setPictureSize(int width, int height);
     bool mouse(int x, int y, int buttons) override;
     // Renders a frame (turning the cube while it spins, stopping the
     // animation once it has settled) and hands it in.

@@ -3,11 +3,16 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
+#include "support/encoding.h"
+#include "support/exception.h"
 #include "support/string.h"
 
 #include <algorithm>
 
 namespace {
+
+// The id of the status line's timer.
+constexpr UINT_PTR statusTimer = 1;
 
 // A recorded size or position, with the system's "choose for me" value counted as 0. The
 // layout also runs before the native windows exist, when texts, buttons and combo boxes have
@@ -86,6 +91,7 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
                                   &verticalDiffusionLabel,
                                   &verticalDiffusionSlider,
                                   &verticalDiffusionValue,
+                                  &statusLine,
                                   &searchLabel,
                                   &searchCombo,
                                   &dosViewerButton};
@@ -111,8 +117,15 @@ void TorvaneWindow::connectControls() {
     // the decoder's values once the window is complete.
     brightnessSlider.configure(-2, 2);
     brightnessSlider.onChange = [this](double value) {
-        if (statistics.setBrightness(value))
-            updateReadout();
+        if (!statistics.setBrightness(value))
+            return;
+        // The user's own brightness replaces the automatic one, which would otherwise stay
+        // shown as on while the slider's value is what the picture uses.
+        if (statistics.autoBrightness) {
+            statistics.autoBrightness = false;
+            autoBrightnessButton.setChecked(false);
+        }
+        updateReadout();
     };
     saturationSlider.configure(0, 4);
     saturationSlider.onChange = [this](double value) {
@@ -166,7 +179,7 @@ void TorvaneWindow::connectControls() {
         MatcherSettings settings = matcher->settings();
         settings.match = checked ? MatcherSettings::Match::on : MatcherSettings::Match::off;
         matcher->setSettings(settings);
-        matcher->initialise();
+        initialiseMatch();
         refreshOutput();
     };
     dosViewerButton.setCaption(String("DOS viewer"));
@@ -220,9 +233,23 @@ template <class Change> void TorvaneWindow::restartMatch(Change change) {
     MatcherSettings settings = matcher->settings();
     change(settings);
     matcher->setSettings(settings);
-    matcher->initialise();
+    initialiseMatch();
     if (!matcher->matchOn())
         refreshOutput();
+}
+
+void TorvaneWindow::initialiseMatch() {
+    if (matcher->matchOn() && matcher->modeNeedsRom() && commands != nullptr &&
+        !commands->romAvailable())
+        return;
+    matcher->initialise();
+    if (commands != nullptr)
+        commands->matchRestarted();
+}
+
+void TorvaneWindow::rematch() {
+    initialiseMatch();
+    refreshOutput();
 }
 
 void TorvaneWindow::create() {
@@ -236,7 +263,7 @@ void TorvaneWindow::create() {
     verticalDiffusionLabel.setText(String("Vertical diffusion: "));
     searchLabel.setText(String("Search: "));
 
-    setText(String("Torvane"));
+    setText(title());
     // No native window yet: this only lays the children out provisionally.
     setSize(640, 480);
 
@@ -256,16 +283,27 @@ void TorvaneWindow::create() {
     isCreating = false;
     statistics.updating = false;
 
-    sizeSet(0, 0);
-    setSize(end(brightnessSlider.x(), brightnessSlider.width(), margin),
-            end(gamut.y(), gamut.height(), margin));
+    if (commands != nullptr) {
+        menu = createWorkbenchMenu(menuEntries);
+        if (SetMenu(hWnd(), menu) == 0) {
+            DestroyMenu(menu);
+            menu = nullptr;
+            throw lastErrorException(String("Showing the menu"));
+        }
+        DragAcceptFiles(hWnd(), TRUE);
+        // The status line looks at the match a few times a second, whatever the match does.
+        if (SetTimer(hWnd(), statusTimer, 250, nullptr) == 0)
+            throw lastErrorException(String("Starting the status timer"));
+    }
+    fitToContents();
 
     decoder->contrast = 1.0;
     decoder->hue = 0;
     decoder->brightness = 0;
     decoder->saturation = 1.0;
-    // The match that runs must start from the settings the window shows.
-    if (matcher->matchOn()) {
+    // The match that runs must start from the settings the window shows. A text mode without
+    // its character ROM waits for one (the program's status line says so).
+    if (matcher->matchOn() && (!matcher->modeNeedsRom() || matcher->romLoaded())) {
         Byte burst[4];
         table->burst(burst);
         decoder->calculateBurst(burst);
@@ -277,75 +315,118 @@ void TorvaneWindow::create() {
     updateReadout();
 }
 
+String TorvaneWindow::title() const {
+    if (pictureName.empty())
+        return String("Torvane");
+    return String("Torvane - ") + pictureName;
+}
+
+void TorvaneWindow::fitToContents() {
+    sizeSet(0, 0);
+    setSize(contentsWidth(), end(statusLine.y(), statusLine.height(), 10));
+}
+
+void TorvaneWindow::showPicture() {
+    setText(title());
+    fitToContents();
+    invalidate();
+}
+
 void TorvaneWindow::sizeSet(int, int) {
+    // The picture and the gamut side by side on top, the controls in four columns below them
+    // and the status line at the foot: the window stays within a 1366 x 768 screen for
+    // pictures up to 640 pixels across.
     output.setPosition(margin, margin);
-    int column =
-        end(std::max(end(output.x(), output.width()), end(gamut.x(), gamut.width())), margin);
-    gamut.setPosition(margin, end(output.y(), output.height(), margin));
+    int gamutHeight = std::clamp(known(output.height()), 240, 480);
+    gamut.setPictureSize(gamutHeight * 4 / 3, gamutHeight);
+    placeRightOf(gamut, output, margin);
+    int top = std::max(end(output.y(), output.height()), end(gamut.y(), gamut.height())) + margin;
+    auto column = [](int i) { return margin + i * (sliderWidth + margin); };
+    constexpr int gap = 6;    // within a group
+    constexpr int group = 10; // between groups
 
-    for (SettingSlider* slider : {&brightnessSlider, &saturationSlider, &contrastSlider, &hueSlider,
-                                  &horizontalDiffusionSlider, &verticalDiffusionSlider})
-        slider->setSize(sliderWidth, sliderHeight);
-    brightnessSlider.setPosition(column, margin);
+    // 1: brightness and saturation, each with its automatic adjustment beside the readout.
+    int below = placeSlider(brightnessSlider, brightnessLabel, brightnessValue,
+                            &autoBrightnessButton, column(0), top);
+    placeSlider(saturationSlider, saturationLabel, saturationValue, &autoSaturationButton,
+                column(0), below + group);
 
-    // The control column, top to bottom: each window below or right of one placed before it.
-    enum Side { below, rightOf };
-    const struct {
-        WindowsWindow& window;
-        Side side;
-        const WindowTemplate& anchor;
-        int gap;
-    } placements[] = {
-        {brightnessLabel, below, brightnessSlider, 15},
-        {brightnessValue, rightOf, brightnessLabel, 0},
-        {autoBrightnessButton, below, brightnessLabel, 15},
+    // 2: contrast with its two adjustments below the readout, hue, the search.
+    below = placeSlider(contrastSlider, contrastLabel, contrastValue, nullptr, column(1), top);
+    autoContrastClipButton.setPosition(column(1), below + gap);
+    placeRightOf(autoContrastMonoButton, autoContrastClipButton, 10);
+    below = end(autoContrastClipButton.y(), autoContrastClipButton.height());
+    below = placeSlider(hueSlider, hueLabel, hueValue, nullptr, column(1), below + group);
+    // The search that settles the rows, its list beside its name.
+    int searchRow = below + group;
+    searchCombo.setPosition(end(column(1), known(searchLabel.width())), searchRow);
+    searchLabel.setPosition(
+        column(1), searchRow + (closedHeight(searchCombo) - known(searchLabel.height())) / 2);
 
-        {saturationSlider, below, autoBrightnessButton, 30},
-        {saturationLabel, below, saturationSlider, 15},
-        {saturationValue, rightOf, saturationLabel, 0},
-        {autoSaturationButton, below, saturationLabel, 15},
+    // 3: the statistics, the card and decoder switches with "Match", vertical diffusion.
+    blackLevelText.setPosition(column(2), top);
+    placeBelow(whiteLevelText, blackLevelText, 0);
+    placeBelow(mostSaturatedText, whiteLevelText, 0);
+    placeBelow(clippedText, mostSaturatedText, 0);
+    placeBelow(newCGAButton, clippedText, 10);
+    placeRightOf(fixPrimariesButton, newCGAButton, 10);
+    placeRightOf(matchButton, fixPrimariesButton, 10);
+    below = end(newCGAButton.y(), newCGAButton.height());
+    placeSlider(verticalDiffusionSlider, verticalDiffusionLabel, verticalDiffusionValue, nullptr,
+                column(2), below + group);
 
-        {contrastSlider, below, autoSaturationButton, 30},
-        {contrastLabel, below, contrastSlider, 15},
-        {contrastValue, rightOf, contrastLabel, 0},
-        {autoContrastClipButton, below, contrastLabel, 15},
-        {autoContrastMonoButton, rightOf, autoContrastClipButton, 20},
+    // 4: the four CGA settings, two drop-down lists a row so that they fit the column, and
+    // horizontal diffusion.
+    modeCombo.setPosition(column(3), top);
+    placeRightOf(backgroundCombo, modeCombo, gap);
+    int comboRow = closedHeight(modeCombo);
+    paletteCombo.setPosition(column(3), top + comboRow + gap);
+    placeRightOf(characterHeightCombo, paletteCombo, gap);
+    below =
+        placeSlider(horizontalDiffusionSlider, horizontalDiffusionLabel, horizontalDiffusionValue,
+                    nullptr, column(3), top + 2 * comboRow + gap + group);
+    // The DOS viewer's files go with the outputs: below the CGA settings they belong to.
+    dosViewerButton.setPosition(column(3), below + gap);
 
-        {hueSlider, below, autoContrastClipButton, 30},
-        {hueLabel, below, hueSlider, 15},
-        {hueValue, rightOf, hueLabel, 0},
+    // Across the window's foot, below whichever column ends lower.
+    int foot =
+        std::max({end(saturationLabel.y(), saturationLabel.height()),
+                  end(autoSaturationButton.y(), autoSaturationButton.height()),
+                  end(hueLabel.y(), hueLabel.height()), searchRow + closedHeight(searchCombo),
+                  end(verticalDiffusionLabel.y(), verticalDiffusionLabel.height()),
+                  end(horizontalDiffusionLabel.y(), horizontalDiffusionLabel.height()),
+                  end(dosViewerButton.y(), dosViewerButton.height())});
+    statusLine.setPosition(margin, foot + group);
+}
 
-        {newCGAButton, below, hueLabel, 30},
-        {fixPrimariesButton, rightOf, newCGAButton, 20},
-
-        {blackLevelText, below, newCGAButton, 30},
-        {whiteLevelText, below, blackLevelText, 0},
-        {mostSaturatedText, below, whiteLevelText, 0},
-        {clippedText, below, mostSaturatedText, 0},
-
-        {matchButton, below, clippedText, 30},
-        {dosViewerButton, rightOf, matchButton, 20},
-        {modeCombo, below, matchButton, 15},
-        {backgroundCombo, rightOf, modeCombo, 0},
-        {paletteCombo, rightOf, backgroundCombo, 0},
-        {characterHeightCombo, rightOf, paletteCombo, 0},
-
-        // Measured from the button: a combo box's recorded height includes its opened list.
-        {horizontalDiffusionSlider, below, matchButton, 45},
-        {horizontalDiffusionLabel, below, horizontalDiffusionSlider, 15},
-        {horizontalDiffusionValue, rightOf, horizontalDiffusionLabel, 0},
-        {verticalDiffusionSlider, below, horizontalDiffusionLabel, 15},
-        {verticalDiffusionLabel, below, verticalDiffusionSlider, 15},
-        {verticalDiffusionValue, rightOf, verticalDiffusionLabel, 0},
-        {searchLabel, below, verticalDiffusionLabel, 19},
-        {searchCombo, rightOf, searchLabel, 0},
-    };
-    for (const auto& place : placements) {
-        if (place.side == below)
-            placeBelow(place.window, place.anchor, place.gap);
-        else
-            placeRightOf(place.window, place.anchor, place.gap);
+int TorvaneWindow::placeSlider(WindowsWindow& slider, WindowsWindow& label, WindowsWindow& value,
+                               WindowsWindow* button, int x, int y) {
+    slider.setSize(sliderWidth, sliderHeight);
+    slider.setPosition(x, y);
+    int line = end(y, sliderHeight, 4);
+    int lineHeight = known(label.height());
+    if (button != nullptr) {
+        // The adjustment's toggle at the column's right end, the readout centred beside it.
+        button->setPosition(x + sliderWidth - known(button->width()), line);
+        lineHeight = std::max(lineHeight, known(button->height()));
     }
+    label.setPosition(x, line + (lineHeight - known(label.height())) / 2);
+    placeRightOf(value, label, 0);
+    return line + lineHeight;
+}
+
+int TorvaneWindow::closedHeight(ComboBox& combo) {
+    // The recorded height includes the opened list; the closed box shows its own.
+    RECT client{};
+    if (combo.hWnd() != nullptr && GetClientRect(combo.hWnd(), &client) != 0 && client.bottom > 0 &&
+        client.bottom < known(combo.height()))
+        return client.bottom;
+    return 24;
+}
+
+int TorvaneWindow::contentsWidth() const {
+    int columns = margin + 4 * (sliderWidth + margin);
+    return std::max(columns, end(gamut.x(), gamut.width(), margin));
 }
 
 Settings TorvaneWindow::settings() const {
@@ -360,8 +441,73 @@ Settings TorvaneWindow::settings() const {
 }
 
 void TorvaneWindow::character(int c) {
-    if (c == 27)
-        detach();
+    if (commands == nullptr) {
+        if (c == 27)
+            detach();
+        return;
+    }
+    if (UINT command = commandForCharacter(c))
+        commands->command(command);
+}
+
+bool TorvaneWindow::key(int virtualKey, bool up) {
+    if (commands == nullptr || up)
+        return false;
+    UINT command = commandForKey(virtualKey);
+    if (command == 0)
+        return false;
+    commands->command(command);
+    return true;
+}
+
+LRESULT TorvaneWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (commands != nullptr) {
+        switch (message) {
+        case WM_COMMAND:
+            // From the menu: no control, notification 0.
+            if (lParam == 0 && HIWORD(wParam) == 0) {
+                commands->command(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_DROPFILES: {
+            auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<String> names;
+            UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                UINT length = DragQueryFileW(drop, i, nullptr, 0);
+                std::vector<WCHAR> name(length + 1);
+                if (DragQueryFileW(drop, i, name.data(), length + 1) == length)
+                    names.push_back(String(reinterpret_cast<const WideChar*>(name.data())));
+            }
+            DragFinish(drop);
+            commands->filesDropped(names);
+            return 0;
+        }
+        case WM_CLOSE:
+            // The program decides: a running match is not given up at the first request.
+            commands->command(quitCommand);
+            return 0;
+        case WM_TIMER:
+            if (wParam == statusTimer) {
+                commands->tick();
+                return 0;
+            }
+            break;
+        }
+    }
+    return RootWindow::handleMessage(message, wParam, lParam);
+}
+
+void TorvaneWindow::setStatus(const String& text) {
+    if (text == statusLine.text())
+        return;
+    showText(statusLine, text);
+}
+
+void TorvaneWindow::setMenuCheck(unsigned int command, bool checked) {
+    if (menu != nullptr)
+        CheckMenuItem(menu, command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void TorvaneWindow::update() {
@@ -427,6 +573,7 @@ void TorvaneWindow::showStatistics(const StatisticsReadout& readout) {
 }
 
 void TorvaneWindow::updateReadout() {
+    ++readoutCount;
     statistics.updating = true;
     try {
         StatisticsReadout readout = statisticsReadout(statistics, *decoder);
@@ -478,7 +625,7 @@ void TorvaneWindow::setHorizontalDiffusion(double value) {
     matcher->setSettings(settings);
     showDiffusion(horizontalDiffusionValue, value);
     if (!isCreating)
-        matcher->initialise();
+        initialiseMatch();
 }
 
 void TorvaneWindow::setVerticalDiffusion(double value) {
@@ -487,5 +634,5 @@ void TorvaneWindow::setVerticalDiffusion(double value) {
     matcher->setSettings(settings);
     showDiffusion(verticalDiffusionValue, value);
     if (!isCreating)
-        matcher->initialise();
+        initialiseMatch();
 }

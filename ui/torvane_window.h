@@ -1,9 +1,10 @@
-// TorvaneWindow: the program's one top-level window, "Torvane". It shows the decoded composite
-// picture above the rotating colour gamut and, to their right, one column of controls: the four
-// television sliders with their readouts and automatic adjustments, the card and decoder
-// switches, the four statistics lines, "Match", the four CGA settings and the two diffusion
-// sliders. It owns every child as a member, lays them out from their own sizes, holds the colour
-// statistics and reports the matcher's progress (MatchObserver).
+// TorvaneWindow: the program's one top-level window, "Torvane" and the picture's name, with a
+// menu bar. It shows the decoded composite picture beside the rotating colour gamut and, below
+// them, four columns of controls: the four television sliders with their readouts and automatic
+// adjustments, the card and decoder switches, the four statistics lines, "Match", the four CGA
+// settings and the two diffusion sliders; a status line at its foot. It owns every child as a
+// member, lays them out from their own sizes, holds the colour statistics and reports the matcher's
+// progress (MatchObserver).
 //
 // Life cycle: constructed -> setModel (the driver) -> setClass (children listed) -> create
 // (native windows, initial values, window fitted, statistics shown) -> shown by the message
@@ -22,6 +23,8 @@
 #include "ui/output_window.h"
 #include "ui/setting_slider.h"
 #include "ui/setting_toggle.h"
+#include "ui/workbench_commands.h"
+#include "ui/workbench_menu.h"
 
 #include <chrono>
 
@@ -52,8 +55,27 @@ public:
     // used and no size is recorded for this window.
     void sizeSet(int width, int height) override;
     // Escape ends the interactive phase: the children are detached, which posts the quit
-    // message.
+    // message. With a program around the window (commands) the program decides instead, and
+    // the menu's other keys go to it too; the controls pass these keys on to the window.
     void character(int c) override;
+    bool key(int key, bool up) override;
+    // The menu's commands, dropped files, closing and the status timer go to the program.
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The line at the window's foot that tells how the match stands.
+    void setStatus(const String& text);
+    const String& status() const { return statusLine.text(); }
+    // Shows a menu entry's check mark.
+    void setMenuCheck(unsigned int command, bool checked);
+    // Starts the match again from the current settings (with matching off, the conversion),
+    // unless a text mode needs the character ROM and it cannot be read: the program's status
+    // line then says so.
+    void rematch();
+    // After another picture was handed to the output window: the title and the layout follow
+    // its size.
+    void showPicture();
+    // Counts the readouts shown: a new count means the decoded picture changed.
+    long readouts() const { return readoutCount; }
 
     // MatchObserver: the pattern set the matcher fills, and the refresh after each step (none
     // while matchFor runs steps: it refreshes once after them).
@@ -133,6 +155,14 @@ public:
     TextWindow verticalDiffusionValue;
     TextWindow searchLabel;
     ChoiceCombo searchCombo;
+    TextWindow statusLine;
+
+    // The program around the window (not owned); none in tests of the window alone.
+    WorkbenchCommands* commands = nullptr;
+    // Which menu entries exist; set before create.
+    WorkbenchMenuEntries menuEntries;
+    // The picture's file name, shown in the title (none: "Torvane" alone).
+    String pictureName;
 
     // The model (not owned), then the statistics with the automatic adjustments' flags.
     CGAMatcher* matcher = nullptr;
@@ -153,9 +183,22 @@ private:
     static void showText(TextWindow& window, const String& text);
     // The four statistics lines only.
     void showStatistics(const StatisticsReadout& readout);
+    // The matcher's initialise, unless the ROM it needs is missing; tells the program.
+    void initialiseMatch();
+    String title() const;
+    // Lays the children out and fits the client area around them.
+    void fitToContents();
+    // A slider at (x, y), its readout below it (with the toggle of its automatic adjustment,
+    // if any, at the column's end); returns the bottom of the readout's line.
+    int placeSlider(WindowsWindow& slider, WindowsWindow& label, WindowsWindow& value,
+                    WindowsWindow* button, int x, int y);
+    static int closedHeight(ComboBox& combo);
+    int contentsWidth() const;
 
     bool isCreating = false;
     bool deferring = false;       // matchFor is running steps
     int refreshedGeneration = -1; // the pattern set's generation at the last refresh
     int statisticsTaken = 0;      // elements of its added() the statistics hold
+    HMENU menu = nullptr;
+    long readoutCount = 0;
 };

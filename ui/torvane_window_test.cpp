@@ -111,132 +111,65 @@ protected:
     TorvaneWindow window;
 };
 
-// The layout by what a user sees, for a full-size picture: every child inside the client area,
-// none overlapping another, the control column left-aligned 20 right of the displays, read top
-// to bottom in its order, each readout and second toggle on its row right of what it follows.
-TEST_F(TorvaneWindowTest, LaysTheControlsOutInsideTheWindowWithoutOverlap) {
-    open(colourfulPicture(640, 200));
-    struct Box {
-        const char* name;
-        const WindowTemplate* window;
-        int left() const { return window->x(); }
-        int top() const { return window->y(); }
-        // A combo box's recorded height includes its opened list: closed, it is one row.
-        int bottom() const {
-            return top() + std::min(window->height(), TorvaneWindow::sliderHeight);
-        }
-        int right() const { return left() + std::max(window->width(), 0); }
-    };
+// What a user sees of the layout: the picture and the gamut (4:3, here its least size) side by
+// side at the margin; below them four columns of 301, 20 apart; each automatic adjustment's
+// toggle at its column's right end beside the readout; the drop-down lists two to a row; the
+// status line at the foot. (Overlaps and the client area: ClientAreaTest.)
+TEST_F(TorvaneWindowTest, LaysTheControlsOutInFourColumnsBelowThePictures) {
+    open(colourfulPicture(128, 8));
     TorvaneWindow& w = window;
-    // The left edge of the column, top to bottom.
-    const Box column[] = {
-        {"brightnessSlider", &w.brightnessSlider},
-        {"brightnessLabel", &w.brightnessLabel},
-        {"autoBrightnessButton", &w.autoBrightnessButton},
-        {"saturationSlider", &w.saturationSlider},
-        {"saturationLabel", &w.saturationLabel},
-        {"autoSaturationButton", &w.autoSaturationButton},
-        {"contrastSlider", &w.contrastSlider},
-        {"contrastLabel", &w.contrastLabel},
-        {"autoContrastClipButton", &w.autoContrastClipButton},
-        {"hueSlider", &w.hueSlider},
-        {"hueLabel", &w.hueLabel},
-        {"newCGAButton", &w.newCGAButton},
-        {"blackLevelText", &w.blackLevelText},
-        {"whiteLevelText", &w.whiteLevelText},
-        {"mostSaturatedText", &w.mostSaturatedText},
-        {"clippedText", &w.clippedText},
-        {"matchButton", &w.matchButton},
-        {"modeCombo", &w.modeCombo},
-        {"horizontalDiffusionSlider", &w.horizontalDiffusionSlider},
-        {"horizontalDiffusionLabel", &w.horizontalDiffusionLabel},
-        {"verticalDiffusionSlider", &w.verticalDiffusionSlider},
-        {"verticalDiffusionLabel", &w.verticalDiffusionLabel},
-        {"searchLabel", &w.searchLabel},
-    };
-    // Windows to the right of another, on its row.
-    const struct {
-        Box box;
-        Box follows;
-        int gap;
-    } rows[] = {
-        {{"brightnessValue", &w.brightnessValue}, {"brightnessLabel", &w.brightnessLabel}, 0},
-        {{"saturationValue", &w.saturationValue}, {"saturationLabel", &w.saturationLabel}, 0},
-        {{"contrastValue", &w.contrastValue}, {"contrastLabel", &w.contrastLabel}, 0},
-        {{"hueValue", &w.hueValue}, {"hueLabel", &w.hueLabel}, 0},
-        {{"autoContrastMonoButton", &w.autoContrastMonoButton},
-         {"autoContrastClipButton", &w.autoContrastClipButton},
-         20},
-        {{"fixPrimariesButton", &w.fixPrimariesButton}, {"newCGAButton", &w.newCGAButton}, 20},
-        {{"dosViewerButton", &w.dosViewerButton}, {"matchButton", &w.matchButton}, 20},
-        {{"backgroundCombo", &w.backgroundCombo}, {"modeCombo", &w.modeCombo}, 0},
-        {{"paletteCombo", &w.paletteCombo}, {"backgroundCombo", &w.backgroundCombo}, 0},
-        {{"characterHeightCombo", &w.characterHeightCombo}, {"paletteCombo", &w.paletteCombo}, 0},
-        {{"horizontalDiffusionValue", &w.horizontalDiffusionValue},
-         {"horizontalDiffusionLabel", &w.horizontalDiffusionLabel},
-         0},
-        {{"verticalDiffusionValue", &w.verticalDiffusionValue},
-         {"verticalDiffusionLabel", &w.verticalDiffusionLabel},
-         0},
-        {{"searchCombo", &w.searchCombo}, {"searchLabel", &w.searchLabel}, 0},
-    };
-
-    std::vector<Box> all = {{"output", &w.output}, {"gamut", &w.gamut}};
-    all.insert(all.end(), std::begin(column), std::end(column));
-    for (const auto& row : rows)
-        all.push_back(row.box);
-    // Every child the window lists is here, but the animation that times the gamut's rotation.
-    std::size_t children = 0;
-    for (WindowTemplate* child = w.firstChild(); child != nullptr; child = w.nextChild(child))
-        children += child != &w.animation;
-    ASSERT_EQ(all.size(), children);
-
-    RECT client;
-    ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
-    for (const Box& box : all) {
-        SCOPED_TRACE(box.name);
-        EXPECT_GE(box.left(), 0);
-        EXPECT_GE(box.top(), 0);
-        // The client width follows the sliders; the row of four combo boxes is wider than a
-        // slider with these text extents and runs past it, as the window has always been laid
-        // out.
-        if (box.window != &w.characterHeightCombo) {
-            EXPECT_LE(box.right(), client.right);
-        }
-        EXPECT_LE(box.bottom(), client.bottom);
-    }
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        for (std::size_t j = i + 1; j < all.size(); ++j) {
-            const Box& a = all[i];
-            const Box& b = all[j];
-            bool apart = a.right() <= b.left() || b.right() <= a.left() || a.bottom() <= b.top() ||
-                         b.bottom() <= a.top();
-            EXPECT_TRUE(apart) << a.name << " overlaps " << b.name;
-        }
-    }
-
-    // The displays stack at the margin; the column starts 20 right of the wider of them.
     EXPECT_EQ(w.output.x(), 20);
     EXPECT_EQ(w.output.y(), 20);
-    EXPECT_EQ(w.gamut.x(), 20);
-    EXPECT_EQ(w.gamut.y(), w.output.y() + w.output.height() + 20);
-    int columnLeft = std::max(w.output.x() + w.output.width(), w.gamut.x() + w.gamut.width()) + 20;
-    EXPECT_EQ(w.brightnessSlider.y(), 20);
-    for (std::size_t i = 0; i < std::size(column); ++i) {
-        SCOPED_TRACE(column[i].name);
-        EXPECT_EQ(column[i].left(), columnLeft);
-        if (i > 0) {
-            EXPECT_GE(column[i].top(), column[i - 1].bottom());
-        }
+    EXPECT_EQ(w.gamut.x(), w.output.x() + w.output.width() + 20);
+    EXPECT_EQ(w.gamut.y(), 20);
+    EXPECT_EQ(w.gamut.width(), 320);
+    EXPECT_EQ(w.gamut.height(), 240);
+    int top = w.gamut.y() + w.gamut.height() + 20;
+    const int columns[] = {20, 341, 662, 983};
+    const struct {
+        const char* name;
+        const WindowTemplate& window;
+        int column;
+    } lefts[] = {
+        {"brightnessSlider", w.brightnessSlider, 0},
+        {"saturationSlider", w.saturationSlider, 0},
+        {"contrastSlider", w.contrastSlider, 1},
+        {"autoContrastClipButton", w.autoContrastClipButton, 1},
+        {"hueSlider", w.hueSlider, 1},
+        {"blackLevelText", w.blackLevelText, 2},
+        {"newCGAButton", w.newCGAButton, 2},
+        {"verticalDiffusionSlider", w.verticalDiffusionSlider, 2},
+        {"modeCombo", w.modeCombo, 3},
+        {"paletteCombo", w.paletteCombo, 3},
+        {"horizontalDiffusionSlider", w.horizontalDiffusionSlider, 3},
+        {"dosViewerButton", w.dosViewerButton, 3},
+    };
+    for (const auto& l : lefts) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(l.window.x(), columns[l.column]);
     }
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.box.name);
-        EXPECT_EQ(row.box.top(), row.follows.top());
-        EXPECT_EQ(row.box.left(), row.follows.right() + row.gap);
-    }
-    // Every slider has the one size, so their thumbs travel alike.
-    for (const Slider* slider : {static_cast<const Slider*>(&w.brightnessSlider),
-                                 static_cast<const Slider*>(&w.verticalDiffusionSlider)}) {
+    for (const WindowTemplate* first : {static_cast<const WindowTemplate*>(&w.brightnessSlider),
+                                        static_cast<const WindowTemplate*>(&w.contrastSlider),
+                                        static_cast<const WindowTemplate*>(&w.blackLevelText),
+                                        static_cast<const WindowTemplate*>(&w.modeCombo)})
+        EXPECT_EQ(first->y(), top);
+    for (const WindowTemplate* button :
+         {static_cast<const WindowTemplate*>(&w.autoBrightnessButton),
+          static_cast<const WindowTemplate*>(&w.autoSaturationButton)})
+        EXPECT_EQ(button->x() + button->width(), columns[0] + TorvaneWindow::sliderWidth);
+    EXPECT_EQ(w.autoBrightnessButton.y(), w.brightnessSlider.y() + w.brightnessSlider.height() + 4);
+    // The readout sits on the toggle's row, centred on it.
+    EXPECT_EQ(w.brightnessLabel.y() + w.brightnessLabel.height() / 2,
+              w.autoBrightnessButton.y() + w.autoBrightnessButton.height() / 2);
+    EXPECT_EQ(w.brightnessValue.x(), w.brightnessLabel.x() + w.brightnessLabel.width());
+    EXPECT_EQ(w.backgroundCombo.y(), w.modeCombo.y());
+    EXPECT_EQ(w.characterHeightCombo.y(), w.paletteCombo.y());
+    EXPECT_GT(w.paletteCombo.y(), w.modeCombo.y());
+    EXPECT_EQ(w.matchButton.y(), w.newCGAButton.y());
+    EXPECT_EQ(w.statusLine.x(), 20);
+    for (const WindowTemplate* slider :
+         {static_cast<const WindowTemplate*>(&w.brightnessSlider),
+          static_cast<const WindowTemplate*>(&w.verticalDiffusionSlider)}) {
         EXPECT_EQ(slider->width(), TorvaneWindow::sliderWidth);
         EXPECT_EQ(slider->height(), TorvaneWindow::sliderHeight);
     }
@@ -244,10 +177,11 @@ TEST_F(TorvaneWindowTest, LaysTheControlsOutInsideTheWindowWithoutOverlap) {
     EXPECT_EQ(text(window.brightnessValue), "0.000000");
 }
 
-// The client area ends 20 right of the column and 20 below the gamut, however tall the column.
+// Whatever the picture's size: every control lies inside the client area and none covers
+// another (a drop-down list counted closed, 24 high); the gamut keeps 4:3 beside the picture.
 struct PictureSize {
     int width, height;
-    int column; // where the control column starts
+    int gamutHeight;
 };
 
 void PrintTo(const PictureSize& size, std::ostream* out) {
@@ -257,16 +191,49 @@ void PrintTo(const PictureSize& size, std::ostream* out) {
 class ClientAreaTest : public TorvaneWindowTest,
                        public ::testing::WithParamInterface<PictureSize> {};
 
-TEST_P(ClientAreaTest, EndsBesideTheColumnAndBelowTheGamut) {
+TEST_P(ClientAreaTest, HoldsEveryControlWithoutOverlaps) {
     const PictureSize& c = GetParam();
     open(rgbiPicture(c.width, c.height));
     EXPECT_EQ(window.output.width(), c.width + 7);
     EXPECT_EQ(window.output.height(), 2 * c.height);
-    EXPECT_EQ(window.brightnessSlider.x(), c.column);
+    EXPECT_EQ(window.gamut.height(), c.gamutHeight);
+    EXPECT_EQ(window.gamut.width(), c.gamutHeight * 4 / 3);
     RECT client;
     ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
-    EXPECT_EQ(client.right - client.left, c.column + 301 + 20);
-    EXPECT_EQ(client.bottom - client.top, 20 + 2 * c.height + 20 + 480 + 20);
+    struct Box {
+        const WindowsWindow* window;
+        int left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    for (WindowTemplate* child = window.firstChild(); child != nullptr;
+         child = window.nextChild(child)) {
+        auto* control = dynamic_cast<WindowsWindow*>(child);
+        if (control == nullptr || child == &window.animation)
+            continue; // the animation only times the gamut's frames
+        int height = dynamic_cast<ComboBox*>(control) != nullptr ? 24 : control->height();
+        boxes.push_back({control, control->x(), control->y(), control->x() + control->width(),
+                         control->y() + height});
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        EXPECT_GE(a.left, 0) << i;
+        EXPECT_GE(a.top, 0) << i;
+        EXPECT_LE(a.right, client.right) << i;
+        EXPECT_LE(a.bottom, client.bottom) << i;
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& b = boxes[j];
+            bool apart =
+                a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+            EXPECT_TRUE(apart) << "children " << i << " and " << j;
+        }
+    }
+    // The two drop-down rows stay inside their column.
+    EXPECT_LE(window.backgroundCombo.x() + window.backgroundCombo.width(),
+              window.modeCombo.x() + TorvaneWindow::sliderWidth);
+    EXPECT_LE(window.characterHeightCombo.x() + window.characterHeightCombo.width(),
+              window.paletteCombo.x() + TorvaneWindow::sliderWidth);
+    // The status line is the last thing in the window.
+    EXPECT_EQ(window.statusLine.y() + window.statusLine.height() + 10, client.bottom);
 
     // Resizing the frame moves nothing.
     int matchX = window.matchButton.x();
@@ -274,14 +241,23 @@ TEST_P(ClientAreaTest, EndsBesideTheColumnAndBelowTheGamut) {
     headlessResize(window.hWnd(), 300, 200);
     EXPECT_EQ(window.matchButton.x(), matchX);
     EXPECT_EQ(window.matchButton.y(), matchY);
-    EXPECT_EQ(window.gamut.y(), 20 + 2 * c.height + 20);
-    EXPECT_EQ(window.brightnessSlider.x(), c.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureSizes, ClientAreaTest,
-                         ::testing::Values(PictureSize{128, 8, 20 + 640 + 20}, // output narrower
-                                           PictureSize{800, 4, 20 + 807 + 20}, // output wider
-                                           PictureSize{640, 200, 20 + 647 + 20}));
+                         ::testing::Values(PictureSize{128, 8, 240},     // the least gamut
+                                           PictureSize{800, 4, 240},     // output wider
+                                           PictureSize{640, 200, 400},   // a full CGA picture
+                                           PictureSize{640, 262, 480})); // the tallest
+
+// A full-size picture's window fits a 1366 x 768 screen with room for a frame, a title bar,
+// the menu bar and a task bar (headless text extents; GTK's and Windows' are close to them).
+TEST_F(TorvaneWindowTest, AFullPictureFitsA1366By768Screen) {
+    open(rgbiPicture(640, 200));
+    RECT client;
+    ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
+    EXPECT_LE(client.right, 1366 - 20);
+    EXPECT_LE(client.bottom, 768 - 110);
+}
 
 TEST_F(TorvaneWindowTest, StartsFromTheDefaultSettings) {
     open(colourfulPicture(128, 8));
@@ -561,12 +537,13 @@ TEST_F(TorvaneWindowTest, NewCGARebuildsTheSignal) {
 TEST_F(TorvaneWindowTest, EscapeInTheMainWindowEndsTheLoop) {
     open(rgbiPicture(128, 8));
     quitPosted(); // whatever creation left in the queue
-    headlessChar(window.matchButton.hWnd(), 27);
-    EXPECT_FALSE(quitPosted()) << "Escape in a control";
     headlessChar(window.hWnd(), 'x');
     EXPECT_FALSE(quitPosted());
-    headlessChar(window.hWnd(), 27);
-    EXPECT_TRUE(quitPosted());
+    // Whichever control was clicked last has the focus; Escape still ends the loop.
+    headlessChar(window.matchButton.hWnd(), 'x');
+    EXPECT_FALSE(quitPosted());
+    headlessChar(window.matchButton.hWnd(), 27);
+    EXPECT_TRUE(quitPosted()) << "Escape in a control";
     EXPECT_EQ(window.firstChild(), nullptr);
 }
 

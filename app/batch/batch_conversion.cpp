@@ -1,6 +1,7 @@
 #include "app/batch/batch_conversion.h"
 
 #include "app/batch/progress_bar.h"
+#include "app/batch/run_settings.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/output_base_name.h"
 #include "export/dos_export.h"
@@ -144,6 +145,13 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
         result.dosNotes = dos.notes;
         if (!dos.refusal.empty())
             result.dosRefusal = "no DOS viewer: " + dos.refusal;
+    }
+    // Last of the set, so that it appears only with the outputs it describes.
+    if (options.writeSettings) {
+        std::string text = runSettingsText(options, base);
+        outputs.add(base + "_out.json", [text](const Handle& file) {
+            file.write(text.data(), static_cast<int>(text.size()));
+        });
     }
     outputs.commit();
     result.outputs = outputs.names();

@@ -1,10 +1,15 @@
 #include "app/batch/batch_options.h"
 
+#include "settings/settings_file.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -205,8 +210,14 @@ std::string unknownOptionName(const std::string& word) {
 
 } // namespace
 
-BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
-    BatchOptions options;
+namespace {
+
+// What the words are: a whole command line, or the settings of a file or preset, which name no
+// inputs and only options that are settings.
+enum class Words { commandLine, settings };
+
+// Reads the words onto options: every option the words give replaces the value it had.
+void parseOnto(BatchOptions& options, const std::vector<String>& arguments, Words kind) {
     MatcherSettings& matcher = options.settings.matcher;
     TelevisionSettings& television = options.settings.television;
     CLI::App app;
@@ -307,13 +318,24 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
     });
     table.flag("--json", options.json);
     table.flag("-q,--quiet", options.quiet);
+    table.value("--settings", [&](const std::string& name, const std::string& text) {
+        if (text.empty())
+            throw UsageError(String(name + " needs a non-empty file name"));
+        options.settingsFile = String(text);
+    });
+    table.value("--preset", [&](const std::string& name, const std::string& text) {
+        if (!findPreset(text))
+            badValue(name, text, "a preset: " + presetNames());
+        options.preset = String(text);
+    });
+    table.flag("--write-settings", options.writeSettings);
 
     std::vector<std::string> words = prepareArguments(arguments, app);
     try {
         // CLI11 takes the words last first.
         app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
     } catch (const ParseEnded&) {
-        return options;
+        return;
     } catch (const CLI::ArgumentMismatch&) {
         // An option still waiting for its value when the words ran out: the last one.
         throw UsageError(String(words.back() + " needs a value"));
@@ -332,6 +354,11 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
         else
             inputs.push_back(word);
     }
+    if (kind == Words::settings) {
+        if (!inputs.empty())
+            throw UsageError(String("\"" + inputs.front() + "\" is not a setting"));
+        return;
+    }
     if (television.autoContrastMono && television.autoContrastClip)
         throw UsageError(String("--fix-black-white and --no-clipping exclude each other"));
     if (!options.output.empty() && !options.outputDirectory.empty())
@@ -341,10 +368,108 @@ BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
                                 "for several inputs"));
     if (inputs.empty())
         throw UsageError(String("no input file given"));
+    options.inputs.clear();
     for (const std::string& input : inputs)
         options.inputs.push_back(String(input));
     options.input = options.inputs.front();
+}
+
+// The options of a settings object (a file's or a preset's) onto options; only the keys that
+// settings files hold are taken. Messages name where the settings came from.
+void applySettings(BatchOptions& options, const nlohmann::ordered_json& settings,
+                   const std::string& source) {
+    nlohmann::ordered_json known = batchSettingsJSON(BatchOptions());
+    for (const auto& [key, value] : settings.items()) {
+        if (!known.contains(key))
+            throw UsageError(String(source + ": \"" + key + "\" is not a setting"));
+    }
+    std::vector<String> words;
+    for (const std::string& word : argumentsOf(settings))
+        words.push_back(String(word));
+    try {
+        parseOnto(options, words, Words::settings);
+    } catch (const UsageError& error) {
+        throw UsageError(String(source + ": ") + error.message());
+    }
+}
+
+// The settings object of a file: its "settings" member, or the whole object when it has none
+// (a hand-written preset).
+nlohmann::ordered_json settingsOfFile(const String& name) {
+    std::string path = name.toStdString();
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
+    if (!in)
+        throw UsageError(String("--settings: cannot read " + path));
+    std::ostringstream text;
+    text << in.rdbuf();
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.str(), nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        throw UsageError(String("--settings: " + path + " is not a JSON object"));
+    if (json.contains("settings")) {
+        if (!json["settings"].is_object())
+            throw UsageError(String("--settings: " + path + ": \"settings\" is not an object"));
+        return json["settings"];
+    }
+    return json;
+}
+
+} // namespace
+
+BatchOptions parseBatchOptions(const std::vector<String>& arguments) {
+    // The command line alone first: its faults come first, and it names the settings file and
+    // the preset. Then the file, the preset and the command line again on top, so that the
+    // command line wins over the preset and the preset over the file.
+    BatchOptions given;
+    parseOnto(given, arguments, Words::commandLine);
+    if (given.action != BatchOptions::Action::convert ||
+        (given.settingsFile.empty() && given.preset.empty()))
+        return given;
+    BatchOptions options;
+    if (!given.settingsFile.empty())
+        applySettings(options, settingsOfFile(given.settingsFile),
+                      given.settingsFile.toStdString());
+    if (!given.preset.empty())
+        applySettings(options, *findPreset(given.preset.toStdString()),
+                      "preset " + given.preset.toStdString());
+    parseOnto(options, arguments, Words::commandLine);
     return options;
+}
+
+nlohmann::ordered_json batchSettingsJSON(const BatchOptions& options) {
+    nlohmann::ordered_json json = settingsJSON(options.settings);
+    json["rom"] = options.rom.toStdString();
+    json["dos"] = options.dos;
+    json["fit"] = fitModeName(options.fit);
+    json["size"] = std::to_string(options.size.width) + "x" + std::to_string(options.size.height);
+    return json;
+}
+
+const nlohmann::ordered_json* findPreset(const std::string& name) {
+    // Starting points for common work; documented in the README and in --help.
+    static const nlohmann::ordered_json presets = {
+        // Photographs: 2bpp with the background chosen per scanline, the television adjusted
+        // to the picture.
+        {"photo",
+         {{"mode", "2bpp"},
+          {"background", "auto"},
+          {"auto-brightness", true},
+          {"auto-saturation", true}}},
+        // The closest match: every mode and setting tried per row (the slowest).
+        {"best", {{"mode", "auto"}}},
+        // Pictures already drawn in the 16 CGA colours: quantised, never matched.
+        {"pixel-art", {{"match", "off"}}},
+        // 80-column text with rows of two scanlines: a screen DOS programs can show as text.
+        {"text", {{"mode", "text80"}, {"char-height", 2}}},
+    };
+    return presets.contains(name) ? &presets[name] : nullptr;
+}
+
+std::string presetNames() {
+    std::string names;
+    for (const char* name : {"photo", "best", "pixel-art", "text"})
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
 }
 
 String batchVersion() {
@@ -353,72 +478,79 @@ String batchVersion() {
 
 String batchUsage(const String& programName) {
     return "Usage: " + programName +
-           String(" [options] INPUT...\n"
-                  "Converts pictures to IBM CGA video memory data whose composite signal, on an\n"
-                  "NTSC television, looks like the picture. An INPUT may be a folder: its\n"
-                  "pictures are taken in name order. For each picture writes BASE_out.png (the\n"
-                  "decoded picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat\n"
-                  "(video memory), BASE_out.rgbi (the colour of every sample) and, when the match\n"
-                  "chose between CGA settings per row, BASE_out.palettes.\n"
-                  "\n"
-                  "Pictures may be PNG, JPEG, BMP, GIF (its first frame) or WebP, told apart by\n"
-                  "their content.\n"
-                  "\n"
-                  "Options (defaults in brackets):\n"
-                  "  -o, --output BASE         base of the output names of one picture [the\n"
-                  "                            input name without its extension]\n"
-                  "  --output-dir DIR          write the outputs into DIR (made if missing),\n"
-                  "                            named after each input [beside each input]\n"
-                  "  --jobs N                  convert N pictures at once, sharing the\n"
-                  "                            processors [1]\n"
-                  "  --skip-existing           leave out pictures whose outputs are all there\n"
-                  "  --shard K/N               take every N-th picture from the K-th on\n"
-                  "                            (K from 0), for a task of a cluster job array\n"
-                  "  --rom FILE                character ROM image, read in the text modes and\n"
-                  "                            in auto mode [5788005.u33]\n"
-                  "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
-                  "                            [1bpp]\n"
-                  "  --palette P               0 to 3, or 2/4/6, 10/12/14, 3/5/7, 11/13/15 [3]\n"
-                  "  --background C            0 to 15 or auto [15]\n"
-                  "  --char-height H           doubled or 1 to 8 [1]\n"
-                  "  --match on|off|auto       match, quantise only, or decide from the picture\n"
-                  "                            [auto]\n"
-                  "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
-                  "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
-                  "  --search S                greedy, lookahead or refine: how the match\n"
-                  "                            chooses [greedy]\n"
-                  "  --lookahead K             positions the lookahead search scores together,\n"
-                  "                            1 to 4 [2]\n"
-                  "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
-                  "  --objective O             what the refine search minimises: signal or\n"
-                  "                            perceptual [perceptual]\n"
-                  "  --new-cga                 the later card\n"
-                  "  --fix-primaries           correct the primaries\n"
-                  "  --hue DEG                 -180 to 180 [0]\n"
-                  "  --saturation X            0 to 4 [1]\n"
-                  "  --contrast X              0 to 4 [1]\n"
-                  "  --brightness X            -2 to 2 [0]\n"
-                  "  --auto-brightness         centre black and white on mid-grey\n"
-                  "  --auto-saturation         fit the most saturated colour to the range\n"
-                  "  --fix-black-white         contrast: black to white spans the full range\n"
-                  "  --no-clipping             contrast: the largest at which no colour clips\n"
-                  "                            (excludes --fix-black-white)\n"
-                  "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
-                  "                            is brought to the frame; auto leaves pictures the\n"
-                  "                            card can scan as they are and contains larger\n"
-                  "                            ones [auto]\n"
-                  "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
-                  "  --dos                     also write BASE_out.com, a DOS program that shows\n"
-                  "                            the picture on a CGA card, and BASE_out.bsv, its\n"
-                  "                            BSAVE image, where BASIC can show it\n"
-                  "  --threads N               threads for one picture's search, 1 to 1024\n"
-                  "                            [one per processor this process may use, shared\n"
-                  "                            out among the --jobs]\n"
-                  "  --json                    print the results as JSON, one line per picture\n"
-                  "  -q, --quiet               no progress bar, no list of outputs\n"
-                  "  -h, --help                this text\n"
-                  "  --version                 the program's version\n"
-                  "\n"
-                  "Exit status: 0 success, 1 a conversion failed (the others are still done),\n"
-                  "2 usage error.\n");
+           String(
+               " [options] INPUT...\n"
+               "Converts pictures to IBM CGA video memory data whose composite signal, on an\n"
+               "NTSC television, looks like the picture. An INPUT may be a folder: its\n"
+               "pictures are taken in name order. For each picture writes BASE_out.png (the\n"
+               "decoded picture), BASE_out.png.ntsc (the composite signal), BASE_out.dat\n"
+               "(video memory), BASE_out.rgbi (the colour of every sample) and, when the match\n"
+               "chose between CGA settings per row, BASE_out.palettes.\n"
+               "\n"
+               "Pictures may be PNG, JPEG, BMP, GIF (its first frame) or WebP, told apart by\n"
+               "their content.\n"
+               "\n"
+               "Options (defaults in brackets):\n"
+               "  -o, --output BASE         base of the output names of one picture [the\n"
+               "                            input name without its extension]\n"
+               "  --output-dir DIR          write the outputs into DIR (made if missing),\n"
+               "                            named after each input [beside each input]\n"
+               "  --jobs N                  convert N pictures at once, sharing the\n"
+               "                            processors [1]\n"
+               "  --skip-existing           leave out pictures whose outputs are all there\n"
+               "  --shard K/N               take every N-th picture from the K-th on\n"
+               "                            (K from 0), for a task of a cluster job array\n"
+               "  --rom FILE                character ROM image, read in the text modes and\n"
+               "                            in auto mode [5788005.u33]\n"
+               "  --mode MODE               text40, text80, 1bpp, 2bpp or auto (or 0 to 4)\n"
+               "                            [1bpp]\n"
+               "  --palette P               0 to 3, or 2/4/6, 10/12/14, 3/5/7, 11/13/15 [3]\n"
+               "  --background C            0 to 15 or auto [15]\n"
+               "  --char-height H           doubled or 1 to 8 [1]\n"
+               "  --match on|off|auto       match, quantise only, or decide from the picture\n"
+               "                            [auto]\n"
+               "  --horizontal-diffusion X  error share carried along the line, 0 to 2 [1]\n"
+               "  --vertical-diffusion X    error share carried down, 0 to 2 [1]\n"
+               "  --search S                greedy, lookahead or refine: how the match\n"
+               "                            chooses [greedy]\n"
+               "  --lookahead K             positions the lookahead search scores together,\n"
+               "                            1 to 4 [2]\n"
+               "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
+               "  --objective O             what the refine search minimises: signal or\n"
+               "                            perceptual [perceptual]\n"
+               "  --new-cga                 the later card\n"
+               "  --fix-primaries           correct the primaries\n"
+               "  --hue DEG                 -180 to 180 [0]\n"
+               "  --saturation X            0 to 4 [1]\n"
+               "  --contrast X              0 to 4 [1]\n"
+               "  --brightness X            -2 to 2 [0]\n"
+               "  --auto-brightness         centre black and white on mid-grey\n"
+               "  --auto-saturation         fit the most saturated colour to the range\n"
+               "  --fix-black-white         contrast: black to white spans the full range\n"
+               "  --no-clipping             contrast: the largest at which no colour clips\n"
+               "                            (excludes --fix-black-white)\n"
+               "  --fit MODE                auto, off, contain, cover or stretch: how a picture\n"
+               "                            is brought to the frame; auto leaves pictures the\n"
+               "                            card can scan as they are and contains larger\n"
+               "                            ones [auto]\n"
+               "  --size WxH                the frame, shown on a 4:3 screen [640x200]\n"
+               "  --dos                     also write BASE_out.com, a DOS program that shows\n"
+               "                            the picture on a CGA card, and BASE_out.bsv, its\n"
+               "                            BSAVE image, where BASIC can show it\n"
+               "  --threads N               threads for one picture's search, 1 to 1024\n"
+               "                            [one per processor this process may use, shared\n"
+               "                            out among the --jobs]\n"
+               "  --json                    print the results as JSON, one line per picture\n"
+               "  -q, --quiet               no progress bar, no list of outputs\n"
+               "  --write-settings          also write BASE_out.json: every setting, the\n"
+               "                            input's size and checksum, the command line\n"
+               "  --settings FILE           start from the settings of FILE (such a file, or\n"
+               "                            an object of some keys); options given win\n"
+               "  --preset NAME             start from a preset (over --settings): photo,\n"
+               "                            best, pixel-art or text\n"
+               "  -h, --help                this text\n"
+               "  --version                 the program's version\n"
+               "\n"
+               "Exit status: 0 success, 1 a conversion failed (the others are still done),\n"
+               "2 usage error.\n");
 }

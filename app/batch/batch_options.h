@@ -6,6 +6,10 @@
 #include "settings/settings.h"
 #include "support/string.h"
 
+#include <nlohmann/json.hpp>
+
+#include <string>
+
 #include <vector>
 
 // What the command line asks for. The defaults are the interactive program's own.
@@ -28,6 +32,9 @@ struct BatchOptions {
     bool quiet = false;
     FitMode fit = FitMode::automatic; // how a picture is brought to the frame
     FrameSize size;                   // the frame, 640 x 200
+    String settingsFile;        // --settings: starting values from a settings file
+    String preset;              // --preset: starting values by name (over the file's)
+    bool writeSettings = false; // write BASE_out.json beside the outputs
     // Threads for one picture's search and quality figure; 0: one per usable processor, and when
     // several pictures are converted at once (jobs), an equal share of them for each.
     int threads = 0;
@@ -39,6 +46,16 @@ struct BatchOptions {
 // The arguments after the program's name. -h/--help and --version end the parse at once, so
 // they win over anything after them. Throws UsageError.
 BatchOptions parseBatchOptions(const std::vector<String>& arguments);
+
+// Every setting of options that affects the outputs, keyed by option name as settings files
+// hold them (see settings/settings_file.h): the Settings and the batch program's own (ROM,
+// search, DOS outputs).
+nlohmann::ordered_json batchSettingsJSON(const BatchOptions& options);
+
+// The settings of a preset, or null when there is none of that name.
+const nlohmann::ordered_json* findPreset(const std::string& name);
+// The presets' names, for messages and help.
+std::string presetNames();
 
 // The help text, with the program's name as the command line gave it.
 String batchUsage(const String& programName);

@@ -163,6 +163,8 @@ std::vector<String> outputNames(const String& base, const BatchOptions& options)
         names.push_back(base + String("_out.com"));
         names.push_back(base + String("_out.bsv"));
     }
+    if (options.writeSettings)
+        names.push_back(base + String("_out.json"));
     return names;
 }
 

@@ -149,6 +149,22 @@ TEST_F(BatchFaults, EveryFailureKeepsTheEarlierOutputs) {
 #else
         "ulimit -v 1500000; ";
 #endif
+    auto writeClaimingBitmaps = [](const fs::path& d) {
+        auto le32 = [](std::uint32_t v) {
+            return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                               static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+        };
+        // 6000 x 15000 pixels in a 100-byte file: 24 bits of plain rows, and 4 bits with a
+        // compression value the decoder takes for plain rows too (all but run-length coding).
+        auto write = [&](const char* name, const char* bits, std::uint32_t compression) {
+            std::string header = "BM" + le32(100) + le32(0) + le32(118) + le32(40) + le32(6000) +
+                                 le32(15000) + std::string("\x01\x00", 2) + std::string(bits, 2) +
+                                 le32(compression);
+            writeFile(d / name, header + std::string(100 - header.size(), '\0'));
+        };
+        write("plain.bmp", "\x18\x00", 0);
+        write("other.bmp", "\x04\x00", 0xFFFF0000);
+    };
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> setUp;
@@ -191,19 +207,13 @@ TEST_F(BatchFaults, EveryFailureKeepsTheEarlierOutputs) {
         {"a chunk length that asks for 2 GB",
          [&](const fs::path& d) { writeFile(d / "chunk.png", lyingChunk); }, "chunk.png -o pic", 1,
          "End of file reading file FOLDER/chunk.png", memoryLimit},
-        {"a BMP header that claims more than the file holds",
-         [](const fs::path& d) {
-             auto le32 = [](std::uint32_t v) {
-                 return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
-                                    static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-             };
-             // 6000 x 15000 pixels of 24 bits in a 100-byte file.
-             std::string header = "BM" + le32(100) + le32(0) + le32(54) + le32(40) + le32(6000) +
-                                  le32(15000) + std::string("\x01\x00\x18\x00", 4) + le32(0);
-             writeFile(d / "claims.bmp", header + std::string(100 - header.size(), '\0'));
-         },
-         "claims.bmp -o pic", 1,
-         "Error reading: FOLDER/claims.bmp: the file is too short for a 6000 by 15000 picture",
+        {"a BMP header that claims more than the file holds", writeClaimingBitmaps,
+         "plain.bmp -o pic", 1,
+         "Error reading: FOLDER/plain.bmp: the file is too short for a 6000 by 15000 picture",
+         memoryLimit},
+        {"the same with a compression value the decoder takes for plain rows", writeClaimingBitmaps,
+         "other.bmp -o pic", 1,
+         "Error reading: FOLDER/other.bmp: the file is too short for a 6000 by 15000 picture",
          memoryLimit},
         {"ROM missing", [](const fs::path&) {}, "--mode text40 --rom none.u33 pic.png", 1,
          "Opening file FOLDER/none.u33 : No such file or directory"},

@@ -33,7 +33,7 @@ InteractiveArguments parseInteractiveArguments(const std::vector<String>& argume
         if (equals != std::string::npos) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
-        } else if (name == "--fit" || name == "--size") {
+        } else if (name == "--fit" || name == "--size" || name == "--rom") {
             if (i + 1 >= arguments.size())
                 badArgument(name + " needs a value");
             value = arguments[++i].toStdString();
@@ -47,6 +47,10 @@ InteractiveArguments parseInteractiveArguments(const std::vector<String>& argume
                 badArgument(name + ": \"" + value + "\" is not WxH with W from 1 to " +
                             std::to_string(largestFrameWidth) + " and H from 1 to " +
                             std::to_string(largestFrameHeight));
+        } else if (name == "--rom") {
+            if (value.empty())
+                badArgument(name + " needs the character ROM's file name");
+            result.rom = String(value);
         } else {
             badArgument("unknown option " + name);
         }

@@ -31,6 +31,8 @@ TEST(InteractiveArguments, ThePictureAndItsFitting) {
         {"photo.jpg --fit=off", "photo.jpg", FitMode::off, 640, 200},
         {"--size=912x524 -- --fit", "--fit", FitMode::automatic, 912, 524},
         {"-", "-", FitMode::automatic, 640, 200},
+        {"--rom roms/cga.u33 photo.jpg", "photo.jpg", FitMode::automatic, 640, 200},
+        {"photo.jpg --rom=cga.u33", "photo.jpg", FitMode::automatic, 640, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -40,6 +42,9 @@ TEST(InteractiveArguments, ThePictureAndItsFitting) {
         EXPECT_EQ(a.size.width, c.width);
         EXPECT_EQ(a.size.height, c.height);
     }
+    EXPECT_EQ(parseInteractiveArguments(words("--rom roms/cga.u33 a.png")).rom.toStdString(),
+              "roms/cga.u33");
+    EXPECT_EQ(parseInteractiveArguments(words("a.png")).rom.toStdString(), "");
 }
 
 TEST(InteractiveArguments, MistakesNameTheOption) {
@@ -53,6 +58,8 @@ TEST(InteractiveArguments, MistakesNameTheOption) {
         {"--size 0x0 a.png", "--size: \"0x0\" is not WxH with W from 1 to 912 and H from 1 to 524"},
         {"--mode 2bpp a.png", "unknown option --mode"},
         {"a.png b.png", "unexpected argument \"b.png\": give one picture"},
+        {"a.png --rom", "--rom needs a value"},
+        {"--rom= a.png", "--rom needs the character ROM's file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
