@@ -84,6 +84,10 @@ bool plainWord(const std::string& word) {
     for (char c : word) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                      std::string("-_./:=+,@%").find(c) != std::string::npos;
+#ifdef _WIN32
+        // A path's backslashes mean nothing to cmd or to CommandLineToArgvW outside quotes.
+        plain = plain || c == '\\';
+#endif
         if (!plain)
             return false;
     }

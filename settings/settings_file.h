@@ -31,7 +31,7 @@ std::vector<std::string> argumentsOf(const nlohmann::ordered_json& settings);
 std::vector<std::string> settingsArguments(const Settings& settings);
 
 // Words as one line for the system's shell: words with other than letters, digits and
-// -_./:=+,@% are quoted (POSIX single quotes; on Windows the double quotes and backslashes that
+// -_./:=+,@% (and \ on Windows) are quoted (POSIX single quotes; on Windows the double quotes and backslashes that
 // CommandLineToArgvW undoes).
 std::string commandLineText(const std::vector<std::string>& words);
 

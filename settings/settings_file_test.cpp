@@ -124,7 +124,7 @@ TEST(SettingsFile, QuotingForTheShell) {
         // Backslashes double only before a quote, the closing one included.
         {{"a b", "say \"hi\"", ""}, "\"a b\" \"say \\\"hi\\\"\" \"\""},
         {{"C:\\my dir\\", "C:\\a b\\c"}, "\"C:\\my dir\\\\\" \"C:\\a b\\c\""},
-        {{"back\\\"quote"}, "\"back\\\\\\\"quote\""},
+        {{"back\\\"quote", "C:\\dir\\pic.png"}, "\"back\\\\\\\"quote\" C:\\dir\\pic.png"},
 #else
         {{"a b", "it's", ""}, "'a b' 'it'\\''s' ''"},
         {{"$HOME", "x;y"}, "'$HOME' 'x;y'"},
