@@ -394,7 +394,8 @@ void Program::saveSettings() {
         return;
     // As torvane-batch --write-settings writes it: what made the outputs and how to run it.
     nlohmann::ordered_json extra;
-    extra["program"] = "torvane";
+    std::string version = batchVersion().toStdString();
+    extra["program"] = "torvane" + version.substr(version.find(' '));
     extra["input"] = {{"name", inputName.toStdString()}};
     extra["commandLine"] = commandLineText(batchCommandLine());
     try {

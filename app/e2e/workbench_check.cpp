@@ -211,6 +211,11 @@ TEST_F(WorkbenchTest, SettingsSavedLoadedIntoAFreshWindowAndRunByTheBatchProgram
     EXPECT_EQ(saved.television.hue, -33.3);
     EXPECT_EQ(saved.matcher.horizontalDiffusion, 100);
     EXPECT_NE(savedNote.find("Settings saved to mine.json"), std::string::npos) << savedNote;
+    std::string text = contents(file);
+    EXPECT_NE(
+        text.find("\"commandLine\": \"" TORVANE_BATCH_DIRECTORY "/torvane-batch --mode 2bpp "),
+        std::string::npos)
+        << text;
 
     // A fresh window in a fresh display: the first program's window class goes with it.
     platformUseHeadlessDisplay();
