@@ -1,11 +1,11 @@
 #include "app/program.h"
 
-#include "app/batch/batch_command_line.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/interactive_arguments.h"
 #include "app/driver/output_base_name.h"
 #include "app/driver/quality_figure.h"
 #include "export/dos_export.h"
+#include "settings/settings_file.h"
 #include "support/encoding.h"
 #include "support/exception.h"
 #include "support/file_system_object.h"
@@ -40,6 +40,8 @@ String baseOfChosenName(const String& chosen) {
 
 // The pictures torvane reads.
 const char pictureFilter[] = "PNG pictures\0*.png\0All files\0*.*\0";
+
+const char settingsFilter[] = "Settings files\0*.json\0All files\0*.*\0";
 
 String joined(const std::vector<String>& names) {
     std::string text;
@@ -104,6 +106,7 @@ void Program::run() {
 
     window.commands = this;
     window.menuEntries.exportForDos = true;
+    window.menuEntries.settings = true;
     window.pictureName = fileNameOf(inputName);
     window.setModel(&matcher, &table, &decoder);
     window.output.setColourPlane(matcher.colourPlane());
@@ -178,6 +181,12 @@ void Program::command(unsigned int id) {
         break;
     case exportForDosCommand:
         exportForDos();
+        break;
+    case loadSettingsCommand:
+        loadSettings();
+        break;
+    case saveSettingsCommand:
+        saveSettings();
         break;
     case copyCommandLineCommand:
         copyCommandLine();
@@ -342,8 +351,63 @@ void Program::saveOutputsAs() {
         saveOutputs(baseOfChosenName(chosen));
 }
 
+std::vector<std::string> Program::batchCommandLine() const {
+    BatchOptions options = batchOptions();
+    nlohmann::ordered_json settings = batchSettingsJSON(options);
+    // Only what differs from the batch program's own defaults beyond the settings: a ROM named
+    // outright would change where it is looked for.
+    BatchOptions defaults;
+    if (options.rom == defaults.rom)
+        settings.erase("rom");
+    if (options.dos == defaults.dos)
+        settings.erase("dos");
+    if (options.fit == defaults.fit)
+        settings.erase("fit");
+    if (options.size.width == defaults.size.width && options.size.height == defaults.size.height)
+        settings.erase("size");
+    std::vector<std::string> more;
+    if (!options.output.empty())
+        more = {"--output", options.output.toStdString()};
+    return commandLineWords(batchProgram.toStdString(), settings, more,
+                            options.input.toStdString());
+}
+
+void Program::loadSettings() {
+    String name = askFileName(false, "Load settings", settingsFilter, baseName + "_out.json");
+    if (name.empty())
+        return;
+    Settings settings;
+    try {
+        // A file holds every setting or, hand-written, some: the rest are the window's own.
+        settings = readSettingsFile(name, window.settings());
+    } catch (const Exception& exception) {
+        setNote(exception.message());
+        return;
+    }
+    window.applySettings(settings);
+    setNote(String("Settings loaded from ") + fileNameOf(name));
+}
+
+void Program::saveSettings() {
+    String name = askFileName(true, "Save settings", settingsFilter, baseName + "_out.json");
+    if (name.empty())
+        return;
+    // As torvane-batch --write-settings writes it: what made the outputs and how to run it.
+    nlohmann::ordered_json extra;
+    extra["program"] = "torvane";
+    extra["input"] = {{"name", inputName.toStdString()}};
+    extra["commandLine"] = commandLineText(batchCommandLine());
+    try {
+        writeSettingsFile(name, window.settings(), extra);
+    } catch (const Exception& exception) {
+        setNote(exception.message());
+        return;
+    }
+    setNote(String("Settings saved to ") + fileNameOf(name));
+}
+
 void Program::copyCommandLine() {
-    String line = batchCommandLine(batchProgram, batchOptions());
+    String line(commandLineText(batchCommandLine()));
     WideString wide(line);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(wide.count()) * sizeof(WCHAR));
     if (memory == nullptr) {

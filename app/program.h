@@ -33,6 +33,9 @@ public:
 
     // The torvane-batch options that give the outputs the window would save now.
     BatchOptions batchOptions() const;
+    // The torvane-batch command, word by word, that gives those outputs: the batch program
+    // beside this one, every setting, the options that differ from its defaults, the picture.
+    std::vector<std::string> batchCommandLine() const;
 
 private:
     // The television settings the user chose, as a match is made for them: a value that an
@@ -51,6 +54,11 @@ private:
     void saveOutputsAs();
     // The outputs with the DOS viewer and the BSAVE image, under a base chosen in a dialog.
     void exportForDos();
+    // The settings file of torvane-batch --settings and --write-settings: loading shows its
+    // settings and matches again (a bad file changes nothing and says why in the status line);
+    // saving writes what the window shows.
+    void loadSettings();
+    void saveSettings();
     void copyCommandLine();
     void matchAgain();
     // Quit while matching asks once more in the status line; otherwise the window closes.

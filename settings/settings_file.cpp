@@ -84,6 +84,10 @@ bool plainWord(const std::string& word) {
     for (char c : word) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                      std::string("-_./:=+,@%").find(c) != std::string::npos;
+#ifdef _WIN32
+        // A path's backslashes mean nothing to cmd or to CommandLineToArgvW outside quotes.
+        plain = plain || c == '\\';
+#endif
         if (!plain)
             return false;
     }
@@ -230,10 +234,20 @@ std::string commandLineText(const std::vector<std::string>& words) {
             continue;
         }
 #ifdef _WIN32
-        // cmd.exe and CommandLineToArgvW: a quote inside is doubled backslash-escaped.
+        // Backslashes are literal except before a quote, where each one doubles and the quote
+        // takes one more; so do those before the closing quote.
         line += '"';
-        for (char c : word)
-            line += c == '"' ? std::string("\\\"") : std::string(1, c);
+        size_t backslashes = 0;
+        for (char c : word) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            line += c;
+        }
+        line.append(backslashes * 2, '\\');
         line += '"';
 #else
         line += '\'';
@@ -245,15 +259,24 @@ std::string commandLineText(const std::vector<std::string>& words) {
     return line;
 }
 
-std::string settingsCommandLine(const Settings& settings, const std::string& input) {
-    std::vector<std::string> words = {"torvane-batch"};
-    for (const std::string& word : settingsArguments(settings))
+std::vector<std::string> commandLineWords(const std::string& program,
+                                          const nlohmann::ordered_json& settings,
+                                          const std::vector<std::string>& more,
+                                          const std::string& input) {
+    std::vector<std::string> words = {program};
+    for (const std::string& word : argumentsOf(settings))
         words.push_back(word);
+    words.insert(words.end(), more.begin(), more.end());
     // An input that looks like an option comes after "--".
     if (!input.empty() && input[0] == '-')
         words.push_back("--");
     words.push_back(input);
-    return commandLineText(words);
+    return words;
+}
+
+std::string settingsCommandLine(const Settings& settings, const std::string& input,
+                                const std::string& program) {
+    return commandLineText(commandLineWords(program, settingsJSON(settings), {}, input));
 }
 
 Settings readSettingsFile(const String& name, Settings start) {

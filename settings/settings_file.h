@@ -3,7 +3,7 @@
 // a hand-written preset with only some keys). The keys are torvane-batch's option names without
 // the dashes ("mode", "char-height", "new-cga"), with the values the options take; a switch is
 // true or false. Both programs read and write this form: the window's settings menu calls
-// readSettingsFile and writeSettingsFile, and its "Copy command line" settingsCommandLine.
+// readSettingsFile and writeSettingsFile, and its "Copy command line" commandLineWords.
 #pragma once
 
 #include "settings/settings.h"
@@ -30,12 +30,22 @@ std::vector<std::string> argumentsOf(const nlohmann::ordered_json& settings);
 // byte for byte the same outputs.
 std::vector<std::string> settingsArguments(const Settings& settings);
 
-// Words as one line for a shell: words with other than letters, digits and -_./:=+,@% are
-// quoted (single quotes; double quotes on Windows).
+// Words as one line for the system's shell: words with other than letters, digits and
+// -_./:=+,@% (and \ on Windows) are quoted (POSIX single quotes; on Windows the double quotes and backslashes that
+// CommandLineToArgvW undoes).
 std::string commandLineText(const std::vector<std::string>& words);
 
-// "torvane-batch " + the options of settings + the input, as commandLineText.
-std::string settingsCommandLine(const Settings& settings, const std::string& input);
+// program, the options of settings (argumentsOf), the words of more, then the input, after
+// "--" when it looks like an option.
+std::vector<std::string> commandLineWords(const std::string& program,
+                                          const nlohmann::ordered_json& settings,
+                                          const std::vector<std::string>& more,
+                                          const std::string& input);
+
+// The command that converts input with settings, as commandLineText: program, every setting
+// (settingsArguments), the input.
+std::string settingsCommandLine(const Settings& settings, const std::string& input,
+                                const std::string& program = "torvane-batch");
 
 // The settings of a file in this form: its "settings" object, or the whole object for a
 // hand-written preset; keys that are not settings are ignored. Throws an Exception naming the

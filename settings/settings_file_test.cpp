@@ -120,11 +120,28 @@ TEST(SettingsFile, QuotingForTheShell) {
     } cases[] = {
         {{"torvane-batch", "--mode", "2bpp", "dir/pic.png"},
          "torvane-batch --mode 2bpp dir/pic.png"},
+#ifdef _WIN32
+        // Backslashes double only before a quote, the closing one included.
+        {{"a b", "say \"hi\"", ""}, "\"a b\" \"say \\\"hi\\\"\" \"\""},
+        {{"C:\\my dir\\", "C:\\a b\\c"}, "\"C:\\my dir\\\\\" \"C:\\a b\\c\""},
+        {{"back\\\"quote", "C:\\dir\\pic.png"}, "\"back\\\\\\\"quote\" C:\\dir\\pic.png"},
+#else
         {{"a b", "it's", ""}, "'a b' 'it'\\''s' ''"},
         {{"$HOME", "x;y"}, "'$HOME' 'x;y'"},
+#endif
     };
     for (const Case& c : cases)
         EXPECT_EQ(commandLineText(c.words), c.line);
+    // The whole command: plain words stay unquoted, an input like an option follows "--".
+    EXPECT_EQ(settingsCommandLine(Settings(), "samples/pic.png"),
+              "torvane-batch --mode 1bpp --palette 3 --background 15 --char-height 1 --match auto "
+              "--horizontal-diffusion 1 --vertical-diffusion 1 --hue 0 --saturation 1 --contrast 1 "
+              "--brightness 0 --search greedy --lookahead 2 --passes 4 --objective perceptual "
+              "samples/pic.png");
+    std::string dashed = settingsCommandLine(Settings(), "-x.png", "my tools/torvane-batch");
+    EXPECT_EQ(dashed.rfind(commandLineText({"my tools/torvane-batch"}) + " --mode 1bpp ", 0), 0u)
+        << dashed;
+    EXPECT_EQ(dashed.substr(dashed.size() - 10), " -- -x.png") << dashed;
 }
 
 TEST(SettingsFile, FilesRoundTripAndNameThemselvesInErrors) {

@@ -3,6 +3,7 @@
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
+#include "ntsc/television_settings.h"
 #include "support/encoding.h"
 #include "support/exception.h"
 #include "support/string.h"
@@ -438,6 +439,52 @@ Settings TorvaneWindow::settings() const {
     }
     settings.television = televisionSettingsOf(*table, *decoder, statistics);
     return settings;
+}
+
+void TorvaneWindow::applySettings(const Settings& settings) {
+    const MatcherSettings& m = settings.matcher;
+    const TelevisionSettings& t = settings.television;
+    matcher->setSettings(m);
+    applyTelevisionSettings(t, *table, *decoder, statistics);
+    // Moving the sliders reports their values as if the user had moved them: while they move,
+    // the reports only store what is set here already, and nothing restarts half-way.
+    isCreating = true;
+    statistics.updating = true;
+    try {
+        modeCombo.select(static_cast<int>(m.mode));
+        backgroundCombo.select(m.background);
+        paletteCombo.select(m.palette);
+        characterHeightCombo.select(m.characterHeight);
+        searchCombo.select(static_cast<int>(m.search));
+        horizontalDiffusionSlider.setValue(m.horizontalDiffusion);
+        verticalDiffusionSlider.setValue(m.verticalDiffusion);
+        hueSlider.setValue(t.hue);
+        brightnessSlider.setValue(t.brightness);
+        saturationSlider.setValue(t.saturation);
+        contrastSlider.setValue(t.contrast);
+        autoBrightnessButton.setChecked(t.autoBrightness);
+        autoSaturationButton.setChecked(t.autoSaturation);
+        autoContrastClipButton.setChecked(t.autoContrastClip);
+        autoContrastMonoButton.setChecked(t.autoContrastMono);
+        newCGAButton.setChecked(t.newCGA);
+        fixPrimariesButton.setChecked(t.fixPrimaries);
+    } catch (...) {
+        isCreating = false;
+        statistics.updating = false;
+        throw;
+    }
+    isCreating = false;
+    statistics.updating = false;
+    // The slider reports may have rounded: the settings themselves are what the match uses.
+    matcher->setSettings(m);
+    applyTelevisionSettings(t, *table, *decoder, statistics);
+    showDiffusion(horizontalDiffusionValue, m.horizontalDiffusion);
+    showDiffusion(verticalDiffusionValue, m.verticalDiffusion);
+    // The signal first: it rebuilds the table for the card, and the match reads the table.
+    output.updateSignal();
+    initialiseMatch();
+    matchButton.setChecked(matcher->matchOn());
+    refreshOutput();
 }
 
 void TorvaneWindow::character(int c) {

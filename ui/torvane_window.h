@@ -110,6 +110,9 @@ public:
     // to match taken, and the television's as the table, the decoder and the statistics hold
     // them (the automatic adjustments move the decoder's controls).
     Settings settings() const;
+    // Shows settings in every control, gives them to the matcher and the television, and
+    // starts the match again under them (as rematch: a text mode waits for its character ROM).
+    void applySettings(const Settings& settings);
 
     // True while create makes the native windows: the sliders' creation reports then only
     // store their values, and the diffusion reports do not restart the match.

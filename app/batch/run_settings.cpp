@@ -45,17 +45,8 @@ InputFacts inputFacts(const String& name) {
 } // namespace
 
 std::vector<std::string> runCommandLine(const BatchOptions& options, const String& base) {
-    std::vector<std::string> words = {"torvane-batch"};
-    for (const std::string& word : argumentsOf(batchSettingsJSON(options)))
-        words.push_back(word);
-    words.push_back("-o");
-    words.push_back(base.toStdString());
-    std::string input = options.input.toStdString();
-    // A name that looks like an option comes after "--".
-    if (!input.empty() && input[0] == '-')
-        words.push_back("--");
-    words.push_back(input);
-    return words;
+    return commandLineWords("torvane-batch", batchSettingsJSON(options), {"-o", base.toStdString()},
+                            options.input.toStdString());
 }
 
 std::string runSettingsText(const BatchOptions& options, const String& base) {

@@ -1,7 +1,7 @@
 // The window's commands on the headless display, through the program's own frame: the menu's
 // entries with their file dialogs answered, the clipboard's command line run by torvane-batch,
-// dropped files, the status line at the end of a match, quitting during a match, and a start
-// without the character ROM.
+// settings files saved and loaded, dropped files, the status line at the end of a match, quitting
+// during a match, and a start without the character ROM.
 #include "app/program.h"
 #include "platform/linux/headless.h"
 #include "support/encoding.h"
@@ -177,6 +177,79 @@ TEST_F(WorkbenchTest, SaveAsCopyTheCommandLineAndRunItForTheSameOutputs) {
         std::string saved = contents(base + suffix);
         EXPECT_FALSE(saved.empty());
         EXPECT_TRUE(saved == contents(folder + "/batch" + suffix));
+    }
+}
+
+// The settings menu: saved from one window after a few controls changed, a bad file refused,
+// then loaded into a fresh window, which shows the same settings and saves the outputs that
+// torvane-batch --settings gives for that file.
+TEST_F(WorkbenchTest, SettingsSavedLoadedIntoAFreshWindowAndRunByTheBatchProgram) {
+    std::string file = folder + "/mine.json", bad = folder + "/bad.json";
+    std::ofstream(bad) << R"({"settings": {"mode": "2bpp", "palette": 7}})";
+    Settings saved, before, afterBad, loaded;
+    std::string savedNote, badNote, loadedNote;
+    ScriptedProgram first;
+    first.script = {[&](ScriptedProgram& p) {
+                        TorvaneWindow& w = p.mainWindow();
+                        headlessSelect(w.modeCombo.hWnd(), 3); // 2bpp
+                        headlessSelect(w.paletteCombo.hWnd(), 1);
+                        headlessClick(w.newCGAButton.hWnd());
+                        w.hueSlider.setValue(-33.3);
+                        w.horizontalDiffusionSlider.setValue(100);
+                    },
+                    [&](ScriptedProgram& p) {
+                        saved = p.mainWindow().settings();
+                        headlessAnswerFileDialog(std::u16string(file.begin(), file.end()));
+                        p.choose(saveSettingsCommand);
+                        savedNote = p.status();
+                        p.choose(quitCommand);
+                    }};
+    run(first);
+    EXPECT_EQ(saved.matcher.mode, MatcherSettings::Mode::graphics2bpp);
+    EXPECT_EQ(saved.matcher.palette, 1);
+    EXPECT_TRUE(saved.television.newCGA);
+    EXPECT_EQ(saved.television.hue, -33.3);
+    EXPECT_EQ(saved.matcher.horizontalDiffusion, 100);
+    EXPECT_NE(savedNote.find("Settings saved to mine.json"), std::string::npos) << savedNote;
+
+    // A fresh window in a fresh display: the first program's window class goes with it.
+    platformUseHeadlessDisplay();
+    ScriptedProgram second;
+    second.script = {[&](ScriptedProgram& p) {
+                         before = p.mainWindow().settings();
+                         headlessAnswerFileDialog(std::u16string(bad.begin(), bad.end()));
+                         p.choose(loadSettingsCommand);
+                         badNote = p.status();
+                         afterBad = p.mainWindow().settings();
+                         headlessAnswerFileDialog(std::u16string(file.begin(), file.end()));
+                         p.choose(loadSettingsCommand);
+                         loadedNote = p.status();
+                     },
+                     [&](ScriptedProgram& p) {
+                         loaded = p.mainWindow().settings();
+                         std::string base = folder + "/window";
+                         headlessAnswerFileDialog(std::u16string(base.begin(), base.end()));
+                         p.choose(saveOutputsAsCommand);
+                         p.choose(quitCommand);
+                     }};
+    run(second);
+    EXPECT_EQ(second.next, second.script.size());
+    EXPECT_NE(badNote.find("bad.json"), std::string::npos) << badNote;
+    EXPECT_NE(badNote.find("\"palette\""), std::string::npos) << badNote;
+    EXPECT_EQ(afterBad, before);
+    EXPECT_NE(loadedNote.find("Settings loaded from mine.json"), std::string::npos) << loadedNote;
+    EXPECT_EQ(loaded, saved);
+    EXPECT_EQ(second.mainWindow().modeCombo.selection(), 3);
+    EXPECT_TRUE(second.mainWindow().newCGAButton.checked());
+
+    std::string command = TORVANE_BATCH_DIRECTORY "/torvane-batch -q --settings '" + file +
+                          "' -o '" + folder + "/batch' '" + folder + "/pic.png'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const char* suffix : {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi"}) {
+        SCOPED_TRACE(suffix);
+        std::string window = contents(folder + "/window" + suffix);
+        EXPECT_FALSE(window.empty());
+        EXPECT_TRUE(window == contents(folder + "/batch" + suffix));
     }
 }
 

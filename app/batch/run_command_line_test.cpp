@@ -1,4 +1,5 @@
-#include "app/batch/batch_command_line.h"
+#include "app/batch/batch_options.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,9 @@ std::vector<String> shellWords(const std::string& line) {
     return words;
 }
 
-// Every setting that the window can reach comes back exactly through the shell and the parser.
-TEST(BatchCommandLine, EverySettingRoundTripsThroughTheShellAndTheParser) {
+// Every setting, of the window and of the batch program, comes back exactly through the shell
+// and the parser.
+TEST(RunCommandLine, EverySettingRoundTripsThroughTheShellAndTheParser) {
     using Mode = MatcherSettings::Mode;
     using Match = MatcherSettings::Match;
     std::vector<BatchOptions> cases(5);
@@ -67,12 +69,20 @@ TEST(BatchCommandLine, EverySettingRoundTripsThroughTheShellAndTheParser) {
     cases[3].output = String("out dir/pic");
     cases[4].settings.matcher.mode = Mode::automatic;
     cases[4].settings.matcher.characterHeight = 8;
+    cases[4].settings.matcher.search = MatcherSettings::Search::refine;
+    cases[4].settings.matcher.refinePasses = 9;
+    cases[4].settings.matcher.refineObjective = MatcherSettings::Objective::signal;
+    cases[4].dos = true;
     const char* inputs[] = {"pic.png", "/a b/c'd \"e\".png", "-dash.png", "ünï $HOME `x`.png",
                             "tab\there.png"};
     for (size_t i = 0; i < cases.size(); ++i) {
         BatchOptions& options = cases[i];
         options.input = String(inputs[i]);
-        std::string line = batchCommandLine(String("torvane-batch"), options).toStdString();
+        std::vector<std::string> more;
+        if (!options.output.empty())
+            more = {"--output", options.output.toStdString()};
+        std::string line = commandLineText(commandLineWords(
+            "torvane-batch", batchSettingsJSON(options), more, options.input.toStdString()));
         SCOPED_TRACE(line);
         EXPECT_EQ(line.rfind("torvane-batch ", 0), 0u);
         BatchOptions back = parseBatchOptions(shellWords(line));
@@ -81,6 +91,7 @@ TEST(BatchCommandLine, EverySettingRoundTripsThroughTheShellAndTheParser) {
         EXPECT_EQ(back.output, options.output);
         EXPECT_EQ(back.rom, options.rom);
         EXPECT_EQ(back.fit, options.fit);
+        EXPECT_EQ(back.dos, options.dos);
         EXPECT_EQ(back.size.width, options.size.width);
         EXPECT_EQ(back.size.height, options.size.height);
         // Settings compare field by field with ==: the numbers bit for bit.
@@ -93,14 +104,6 @@ TEST(BatchCommandLine, EverySettingRoundTripsThroughTheShellAndTheParser) {
     }
 }
 
-TEST(BatchCommandLine, PlainWordsStayUnquoted) {
-    BatchOptions options;
-    options.input = String("samples/pic.png");
-    EXPECT_EQ(batchCommandLine(String("torvane-batch"), options).toStdString(),
-              "torvane-batch --mode 1bpp --palette 3 --background 15 --char-height 1 --match auto "
-              "--horizontal-diffusion 1 --vertical-diffusion 1 --hue 0 --saturation 1 --contrast 1 "
-              "--brightness 0 samples/pic.png");
-}
 #endif
 
 } // namespace
