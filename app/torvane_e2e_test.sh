@@ -117,6 +117,18 @@ start_torvane() {
 }
 
 # Waits for a visible window of that exact name (a dialog); prints its id.
+# Retries a command until it succeeds, for at most SECONDS: eventually SECONDS COMMAND...
+# Under load the program can take a while to act on a key or a dialog's answer.
+eventually() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
 wait_for_window() {
     local name=$1 found=
     for _ in $(seq 100); do
@@ -489,16 +501,15 @@ workbench)
     note "open a second picture (Ctrl+O and the dialog)"
     press_keys ctrl+o
     answer_dialog "Open picture" "$work/ui/second.png"
-    xdotool search --onlyvisible --name '^Torvane - second.png$' >/dev/null ||
+    eventually 30 xdotool search --onlyvisible --name '^Torvane - second.png$' >/dev/null ||
         fail "the title does not name the second picture"
     wait_until_idle
     import -window "$wid" "$artefacts/torvane_workbench.png"
 
     note "save the outputs now (Ctrl+S): those of torvane-batch for the same picture"
     press_keys ctrl+s
-    sleep 1
     for name in second_out.png second_out.png.ntsc second_out.dat second_out.rgbi; do
-        cmp -s "$work/ui/$name" "$work/batch/pic_out${name#second_out}" ||
+        eventually 30 cmp -s "$work/ui/$name" "$work/batch/pic_out${name#second_out}" ||
             fail "saved $name differs from torvane-batch's"
     done
 
@@ -511,12 +522,14 @@ workbench)
     xdotool key Down Down Down Down Return
     answer_dialog "Save outputs as" "$work/saved/my pic_out.png"
     for name in png png.ntsc dat rgbi; do
-        [ -f "$work/saved/my pic_out.$name" ] || fail "save as did not write my pic_out.$name"
+        eventually 30 test -f "$work/saved/my pic_out.$name" ||
+            fail "save as did not write my pic_out.$name"
     done
 
     note "copy the command line (Ctrl+C) and run it: the very same outputs"
     press_keys ctrl+c
-    sleep 0.5
+    clipboard_holds_command() { xclip -o -selection clipboard 2>/dev/null | grep -q torvane-batch; }
+    eventually 30 clipboard_holds_command || fail "nothing was copied to the clipboard"
     line=$(xclip -o -selection clipboard)
     note "copied: $line"
     case "$line" in
