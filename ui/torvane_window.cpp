@@ -239,6 +239,20 @@ template <class Change> void TorvaneWindow::restartMatch(Change change) {
         refreshOutput();
 }
 
+template <class Work> void TorvaneWindow::storingReports(Work work) {
+    isCreating = true;
+    statistics.updating = true;
+    try {
+        work();
+    } catch (...) {
+        isCreating = false;
+        statistics.updating = false;
+        throw;
+    }
+    isCreating = false;
+    statistics.updating = false;
+}
+
 void TorvaneWindow::initialiseMatch() {
     if (matcher->matchOn() && matcher->modeNeedsRom() && commands != nullptr &&
         !commands->romAvailable())
@@ -272,17 +286,7 @@ void TorvaneWindow::create() {
     // contrast 0). Those reports only store their values: the statistics would run against
     // half-made windows, and a diffusion report must not restart the match from a decoder
     // with no contrast. The decoder gets its defaults below and the match restarts from them.
-    isCreating = true;
-    statistics.updating = true;
-    try {
-        WindowsWindow::create();
-    } catch (...) {
-        isCreating = false;
-        statistics.updating = false;
-        throw;
-    }
-    isCreating = false;
-    statistics.updating = false;
+    storingReports([this] { WindowsWindow::create(); });
 
     if (commands != nullptr) {
         menu = createWorkbenchMenu(menuEntries);
@@ -448,9 +452,7 @@ void TorvaneWindow::applySettings(const Settings& settings) {
     applyTelevisionSettings(t, *table, *decoder, statistics);
     // Moving the sliders reports their values as if the user had moved them: while they move,
     // the reports only store what is set here already, and nothing restarts half-way.
-    isCreating = true;
-    statistics.updating = true;
-    try {
+    storingReports([&] {
         modeCombo.select(static_cast<int>(m.mode));
         backgroundCombo.select(m.background);
         paletteCombo.select(m.palette);
@@ -468,13 +470,7 @@ void TorvaneWindow::applySettings(const Settings& settings) {
         autoContrastMonoButton.setChecked(t.autoContrastMono);
         newCGAButton.setChecked(t.newCGA);
         fixPrimariesButton.setChecked(t.fixPrimaries);
-    } catch (...) {
-        isCreating = false;
-        statistics.updating = false;
-        throw;
-    }
-    isCreating = false;
-    statistics.updating = false;
+    });
     // The slider reports may have rounded: the settings themselves are what the match uses.
     matcher->setSettings(m);
     applyTelevisionSettings(t, *table, *decoder, statistics);

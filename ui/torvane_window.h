@@ -181,6 +181,9 @@ private:
     void connectControls();
     // A CGA setting changed: the matcher restarts from the top under the new settings.
     template <class Change> void restartMatch(Change change);
+    // Runs work with the controls' reports only storing their values (as while the window is
+    // made): no statistics, no restarted match.
+    template <class Work> void storingReports(Work work);
     // The "%f" readout of a diffusion share (256 = 1.0) in its label.
     static void showDiffusion(TextWindow& label, double value);
     static void showText(TextWindow& window, const String& text);
