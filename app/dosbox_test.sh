@@ -113,13 +113,14 @@ export DISPLAY=":$(head -n 1 "$display_file")"
 
 # The server answers before DOSBox is started; under load a client can still find it not
 # accepting yet, so DOSBox (X11 only: SDL would otherwise fall back to drawing in the terminal)
-# gets three attempts to open its window.
+# gets five attempts to open its window (three were seen to run out on a machine loaded far beyond
+# its processors).
 for _ in $(seq 100); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && break
     sleep 0.1
 done
 window=
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
     HOME="$work/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
         dosbox -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1 &
     dosbox_pid=$!
@@ -135,7 +136,7 @@ for attempt in 1 2 3; do
     echo "-- DOSBox attempt $attempt showed no window: $(tail -n 1 "$work/dosbox.log")"
     sleep 1
 done
-[ -n "$window" ] || fail "no DOSBox window in three attempts"
+[ -n "$window" ] || fail "no DOSBox window in five attempts"
 # With no window manager, the keyboard goes to the window that has the focus.
 xdotool windowfocus --sync "$window" 2>/dev/null ||
     fail "DOSBox's window cannot take the keyboard focus"
