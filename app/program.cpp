@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/batch/run_settings.h"
 #include "app/driver/conversion_driver.h"
 #include "app/driver/interactive_arguments.h"
 #include "app/driver/output_base_name.h"
@@ -69,6 +70,10 @@ void Program::run() {
         matcher.setRomFile(FileSystemObject(arguments.rom));
         romChosen = true;
     }
+    // Read before any window appears: a bad file is reported like a bad picture.
+    if (!arguments.settings.empty())
+        startSettings = readSettingsFile(arguments.settings);
+    writeSettingsFiles = arguments.writeSettings;
     inputName = arguments.input;
     if (inputName.empty()) {
         // Started without a picture (from a file manager, say): ask for one. Where no dialog
@@ -118,6 +123,11 @@ void Program::run() {
 }
 
 bool Program::idle() {
+    if (startSettings) {
+        window.applySettings(*startSettings);
+        startSettings.reset();
+        matchStart = std::chrono::steady_clock::now();
+    }
     // A few milliseconds of steps per turn, then one refresh: the picture keeps pace with the
     // display, and input waits at most one turn.
     bool more = window.matchFor(std::chrono::milliseconds(6));
@@ -313,6 +323,19 @@ std::vector<String> Program::saveAll(const String& base) {
     DosExport dos;
     if (window.writeDosOutputs)
         dos = addDosOutputs(outputs, base, matcher);
+    // Last of the set, as torvane-batch --write-settings writes it: what made these outputs.
+    if (writeSettingsFiles) {
+        BatchOptions options = batchOptions();
+        options.output = base == outputBaseName(inputName) ? String() : base;
+        nlohmann::ordered_json json = nlohmann::ordered_json::parse(runSettingsText(options, base));
+        std::string version = json["program"].get<std::string>();
+        json["program"] = "torvane" + version.substr(version.find(' '));
+        std::string text =
+            json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        outputs.add(base + "_out.json", [text](const Handle& file) {
+            file.write(text.data(), static_cast<int>(text.size()));
+        });
+    }
     outputs.commit();
     // The five files are written; the missing viewer is then reported as the failure.
     if (!dos.refusal.empty())

@@ -13,10 +13,12 @@
 #include "model/ntsc_decoder.h"
 #include "ntsc/television_settings.h"
 #include "picture/picture_fit.h"
+#include "settings/settings.h"
 #include "ui/torvane_window.h"
 #include "ui/workbench_commands.h"
 
 #include <chrono>
+#include <optional>
 
 class Program : public WindowProgram<TorvaneWindow>, public WorkbenchCommands {
 public:
@@ -87,6 +89,9 @@ private:
     bool autoRematch = false;
     bool romMissing = false;
     bool romChosen = false;    // --rom or Open character ROM
+    // --settings FILE: applied once the window exists, before its first match runs far.
+    std::optional<Settings> startSettings;
+    bool writeSettingsFiles = false; // --write-settings: every save adds BASE_out.json
     bool dialogFailed = false; // the last file dialog could not be shown
     bool matchedForKnown = false;
 

@@ -33,7 +33,8 @@ InteractiveArguments parseInteractiveArguments(const std::vector<String>& argume
         if (equals != std::string::npos) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
-        } else if (name == "--fit" || name == "--size" || name == "--rom") {
+        } else if (name == "--fit" || name == "--size" || name == "--rom" ||
+                   name == "--settings") {
             if (i + 1 >= arguments.size())
                 badArgument(name + " needs a value");
             value = arguments[++i].toStdString();
@@ -47,6 +48,14 @@ InteractiveArguments parseInteractiveArguments(const std::vector<String>& argume
                 badArgument(name + ": \"" + value + "\" is not WxH with W from 1 to " +
                             std::to_string(largestFrameWidth) + " and H from 1 to " +
                             std::to_string(largestFrameHeight));
+        } else if (name == "--write-settings") {
+            if (equals != std::string::npos)
+                badArgument(name + " takes no value");
+            result.writeSettings = true;
+        } else if (name == "--settings") {
+            if (value.empty())
+                badArgument(name + " needs the settings file's name");
+            result.settings = String(value);
         } else if (name == "--rom") {
             if (value.empty())
                 badArgument(name + " needs the character ROM's file name");

@@ -8,6 +8,7 @@
 #include "ui/workbench_menu.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -325,3 +326,57 @@ TEST_F(WorkbenchTest, TextModesWaitForTheCharacterRom) {
 }
 
 } // namespace
+
+// Started with --settings on a file torvane-batch wrote, and with --write-settings, the window
+// ends with the batch program's outputs and a settings file holding the same settings.
+TEST_F(WorkbenchTest, StartedFromABatchSettingsFileWritesTheSameSet) {
+    std::string batch = TORVANE_BATCH_DIRECTORY "/torvane-batch -q --write-settings --mode 2bpp "
+                                                "--background auto --hue 12.5 -o '" +
+                        folder + "/batch' '" + folder + "/pic.png'";
+    ASSERT_EQ(std::system(batch.c_str()), 0) << batch;
+    ScriptedProgram program;
+    Settings shown;
+    program.script = {[&](ScriptedProgram& p) {
+        shown = p.mainWindow().settings();
+        p.choose(quitCommand);
+    }};
+    run(program, {"--settings", folder + "/batch_out.json", "--write-settings"});
+    EXPECT_EQ(shown.matcher.mode, MatcherSettings::Mode::graphics2bpp);
+    EXPECT_EQ(shown.television.hue, 12.5);
+    for (const char* suffix :
+         {"_out.png", "_out.png.ntsc", "_out.dat", "_out.rgbi", "_out.palettes"}) {
+        SCOPED_TRACE(suffix);
+        std::string window = contents(folder + "/pic" + suffix);
+        EXPECT_FALSE(window.empty());
+        EXPECT_TRUE(window == contents(folder + "/batch" + suffix));
+    }
+    nlohmann::json written = nlohmann::json::parse(contents(folder + "/pic_out.json"));
+    nlohmann::json fromBatch = nlohmann::json::parse(contents(folder + "/batch_out.json"));
+    // The window writes the match decision it made ("auto" decided "on" for this photo).
+    EXPECT_EQ(written["settings"]["match"], "on");
+    written["settings"].erase("match");
+    fromBatch["settings"].erase("match");
+    EXPECT_EQ(written["settings"], fromBatch["settings"]);
+    EXPECT_EQ(written["input"], fromBatch["input"]);
+    EXPECT_EQ(written["program"].get<std::string>().rfind("torvane ", 0), 0u);
+}
+
+// A settings file that cannot be read stops the start, naming the file, before any window.
+TEST_F(WorkbenchTest, ABadSettingsFileIsReportedAtStart) {
+    std::ofstream(folder + "/bad.json") << R"({"settings": {"palette": 9}})";
+    ScriptedProgram program;
+    static char name[] = TORVANE_BATCH_DIRECTORY "/torvane";
+    words = {"--settings", folder + "/bad.json", folder + "/pic.png"};
+    arguments = {name};
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    program.module = GetModuleHandleW(nullptr);
+    program.setCommandLine(static_cast<int>(arguments.size() - 1), arguments.data());
+    program.start();
+    EXPECT_TRUE(program.failed());
+    ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+    std::string text = utf8(headlessMessageBoxes().front().text);
+    EXPECT_NE(text.find("bad.json"), std::string::npos) << text;
+    EXPECT_FALSE(exists(folder + "/pic_out.png"));
+}
