@@ -44,6 +44,12 @@ const char pictureFilter[] = "PNG pictures\0*.png\0All files\0*.*\0";
 
 const char settingsFilter[] = "Settings files\0*.json\0All files\0*.*\0";
 
+// "torvane 0.1.0": the window's name for itself in the settings files it writes.
+std::string windowVersion() {
+    std::string version = batchVersion().toStdString();
+    return "torvane" + version.substr(version.find(' '));
+}
+
 String joined(const std::vector<String>& names) {
     std::string text;
     for (const String& name : names) {
@@ -327,14 +333,7 @@ std::vector<String> Program::saveAll(const String& base) {
     if (writeSettingsFiles) {
         BatchOptions options = batchOptions();
         options.output = base == outputBaseName(inputName) ? String() : base;
-        nlohmann::ordered_json json = nlohmann::ordered_json::parse(runSettingsText(options, base));
-        std::string version = json["program"].get<std::string>();
-        json["program"] = "torvane" + version.substr(version.find(' '));
-        std::string text =
-            json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-        outputs.add(base + "_out.json", [text](const Handle& file) {
-            file.write(text.data(), static_cast<int>(text.size()));
-        });
+        addSettingsOutput(outputs, options, base, windowVersion());
     }
     outputs.commit();
     // The five files are written; the missing viewer is then reported as the failure.
@@ -417,8 +416,7 @@ void Program::saveSettings() {
         return;
     // As torvane-batch --write-settings writes it: what made the outputs and how to run it.
     nlohmann::ordered_json extra;
-    std::string version = batchVersion().toStdString();
-    extra["program"] = "torvane" + version.substr(version.find(' '));
+    extra["program"] = windowVersion();
     extra["input"] = {{"name", inputName.toStdString()}};
     extra["commandLine"] = commandLineText(batchCommandLine());
     try {

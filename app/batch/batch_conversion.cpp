@@ -147,12 +147,8 @@ BatchResult runBatchConversion(const BatchOptions& options, ProgressBar& progres
             result.dosRefusal = "no DOS viewer: " + dos.refusal;
     }
     // Last of the set, so that it appears only with the outputs it describes.
-    if (options.writeSettings) {
-        std::string text = runSettingsText(options, base);
-        outputs.add(base + "_out.json", [text](const Handle& file) {
-            file.write(text.data(), static_cast<int>(text.size()));
-        });
-    }
+    if (options.writeSettings)
+        addSettingsOutput(outputs, options, base);
     outputs.commit();
     result.outputs = outputs.names();
 

@@ -49,13 +49,22 @@ std::vector<std::string> runCommandLine(const BatchOptions& options, const Strin
                             options.input.toStdString());
 }
 
-std::string runSettingsText(const BatchOptions& options, const String& base) {
+std::string runSettingsText(const BatchOptions& options, const String& base,
+                            const std::string& program) {
     InputFacts facts = inputFacts(options.input);
     nlohmann::ordered_json json;
-    json["program"] = batchVersion().toStdString();
+    json["program"] = program.empty() ? batchVersion().toStdString() : program;
     json["input"] = {
         {"name", options.input.toStdString()}, {"size", facts.size}, {"crc32", facts.crc32}};
     json["settings"] = batchSettingsJSON(options);
     json["commandLine"] = commandLineText(runCommandLine(options, base));
     return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+void addSettingsOutput(OutputSet& outputs, const BatchOptions& options, const String& base,
+                       const std::string& program) {
+    std::string text = runSettingsText(options, base, program);
+    outputs.add(base + "_out.json", [text](const Handle& file) {
+        file.write(text.data(), static_cast<int>(text.size()));
+    });
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,9 +101,16 @@ protected:
     // Runs the program on pic.png (named in full: the current directory is read once per
     // process, and every test has a folder of its own), after the given first arguments.
     void run(ScriptedProgram& program, std::vector<std::string> first = {}) {
+        first.push_back(folder + "/pic.png");
+        start(program, first);
+        EXPECT_FALSE(program.failed());
+        for (const HeadlessMessageBox& box : headlessMessageBoxes())
+            ADD_FAILURE() << "message box: " << utf8(box.text);
+    }
+    // Runs the program with exactly these arguments.
+    void start(ScriptedProgram& program, std::vector<std::string> given) {
         static char name[] = TORVANE_BATCH_DIRECTORY "/torvane";
-        words = first;
-        words.push_back(folder + "/pic.png");
+        words = std::move(given);
         arguments = {name};
         for (std::string& word : words)
             arguments.push_back(word.data());
@@ -110,9 +118,6 @@ protected:
         program.module = GetModuleHandleW(nullptr);
         program.setCommandLine(static_cast<int>(arguments.size() - 1), arguments.data());
         program.start();
-        EXPECT_FALSE(program.failed());
-        for (const HeadlessMessageBox& box : headlessMessageBoxes())
-            ADD_FAILURE() << "message box: " << utf8(box.text);
     }
 
     std::string folder;
@@ -365,15 +370,7 @@ TEST_F(WorkbenchTest, StartedFromABatchSettingsFileWritesTheSameSet) {
 TEST_F(WorkbenchTest, ABadSettingsFileIsReportedAtStart) {
     std::ofstream(folder + "/bad.json") << R"({"settings": {"palette": 9}})";
     ScriptedProgram program;
-    static char name[] = TORVANE_BATCH_DIRECTORY "/torvane";
-    words = {"--settings", folder + "/bad.json", folder + "/pic.png"};
-    arguments = {name};
-    for (std::string& word : words)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    program.module = GetModuleHandleW(nullptr);
-    program.setCommandLine(static_cast<int>(arguments.size() - 1), arguments.data());
-    program.start();
+    start(program, {"--settings", folder + "/bad.json", folder + "/pic.png"});
     EXPECT_TRUE(program.failed());
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
     std::string text = utf8(headlessMessageBoxes().front().text);
