@@ -60,6 +60,9 @@ public:
             toggle.setParent(nullptr); // not in the tree: the layout and quit logic ignore it
             headlessClick(toggle.hWnd());
             handlerFailed = exceptionPending;
+            bool more = Program::idle();
+            matchRunningAfterFailure = more;
+            return more;
         } else if (++idleAfterFailure > idleLimit) {
             // The loop went on: end it, so that the test fails instead of running for ever.
             DestroyWindow(window.hWnd());
@@ -72,6 +75,7 @@ public:
     FailingToggle toggle;
     bool injected = false;
     bool handlerFailed = false;
+    bool matchRunningAfterFailure = false;
     int idleAfterFailure = 0;
     bool runReturned = false;
     size_t boxesWhenRunReturned = 0;
@@ -89,13 +93,16 @@ protected:
         folder = pattern;
         copy(std::string(TORVANE_SAMPLES) + "/chelsea_320x200.png", folder + "/pic.png");
         copy(TORVANE_TEST_ROM, folder + "/5788005.u33");
+        // 40-column text at height 8: a match far longer than one idle turn, so that the loop
+        // still has steps to take when the failure comes.
+        std::ofstream(folder + "/text.json") << R"({"mode": "text40", "char-height": 8})";
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
         ASSERT_EQ(chdir(folder.c_str()), 0);
     }
     void TearDown() override {
         exceptionPending = false;
         ASSERT_EQ(chdir(previous), 0);
-        for (const char* name : {"pic.png", "5788005.u33", "pic_out.png", "pic_out.png.ntsc",
+        for (const char* name : {"pic.png", "5788005.u33", "text.json", "pic_out.png", "pic_out.png.ntsc",
                                  "pic_out.dat", "pic_out.rgbi", "pic_out.palettes"})
             unlink((folder + "/" + name).c_str());
         rmdir(folder.c_str());
@@ -114,15 +121,18 @@ protected:
 
 TEST_F(ProgramFrameTest, TheLoopEndsTheOutputsAreWrittenThenTheFailureIsShown) {
     static char name[] = "torvane";
+    static char option[] = "--settings";
+    static char file[] = "text.json";
     static char input[] = "pic.png";
-    static char* arguments[] = {name, input, nullptr};
+    static char* arguments[] = {name, option, file, input, nullptr};
     FailingProgram program;
     program.module = GetModuleHandleW(nullptr);
-    program.setCommandLine(2, arguments);
+    program.setCommandLine(4, arguments);
     program.start();
 
     ASSERT_TRUE(program.injected);
     EXPECT_TRUE(program.handlerFailed);
+    ASSERT_TRUE(program.matchRunningAfterFailure);
     // The quit message ended the loop at once: no further step.
     EXPECT_EQ(program.idleAfterFailure, 0);
     ASSERT_TRUE(program.runReturned);
