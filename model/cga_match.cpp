@@ -108,10 +108,9 @@ void CGAMatcher::buildTarget() {
 }
 
 void CGAMatcher::buildWaveforms() {
-    for (int c = firstOption; c < optionEnd; ++c) {
+    auto build = [&](int c, int first, int end) {
         int s = samplesFor(c);
-        int count = candidatesFor(c);
-        for (int i = 0; i < count; ++i) {
+        for (int i = first; i < end; ++i) {
             for (int m = 0; m < linesPerRow; ++m) {
                 // The candidate with the ends of its repetitions on both
                 // sides, as if it were repeated along the scanline.
@@ -129,6 +128,20 @@ void CGAMatcher::buildWaveforms() {
                     out[j] = static_cast<short>(filtered(level + j));
             }
         }
+    };
+    // A text option's 65536 candidates are a good share of a match's time on one thread: the
+    // fast form builds them on the pool, a block of candidates a part.
+    constexpr int block = 1024;
+    for (int c = firstOption; c < optionEnd; ++c) {
+        int count = candidatesFor(c);
+        if (count < 2 * block || searchForm != SearchForm::fast) {
+            build(c, 0, count);
+            continue;
+        }
+        workerPool().run(
+            (count + block - 1) / block,
+            [&](int part) { build(c, part * block, std::min(count, (part + 1) * block)); },
+            threadCount);
     }
 }
 
@@ -297,7 +310,7 @@ void CGAMatcher::prepareFastSearch(int c) {
             allowed.push_back(f);
     }
     fastSearch.addOption(c, samplesFor(c), linesPerRow, waveforms.data(), waveformIndex(c, 0, 0, 0),
-                         allowed);
+                         allowed, &workerPool(), threadCount);
 }
 
 int CGAMatcher::searchFast(RowContext& row, int x, int threads) {
