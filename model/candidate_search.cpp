@@ -322,7 +322,9 @@ CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
     }
     for (int k = 0; k < j.shares; ++k) {
         Job::Range& range = j.ranges[(home + k) % j.shares];
-        for (;;) {
+        // A range seen to be done is passed by without writing to it: other threads still
+        // take blocks of their own ranges there.
+        while (range.nextBlock.load(std::memory_order_relaxed) < range.blocks) {
             int b = range.nextBlock.fetch_add(1, std::memory_order_relaxed);
             if (b >= range.blocks)
                 break;
