@@ -181,12 +181,29 @@ int limitFor(int s) {
     return static_cast<int>(limit) - 1;
 }
 
+// Only equal waveforms must hash equally (equality itself is then compared): four words of
+// four samples at a time in independent chains, mixed at the end so that the low bits, which
+// pick the table's slot, depend on every sample.
 std::uint64_t hashOf(const short* values, int count) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (int k = 0; k < count; ++k) {
-        hash ^= static_cast<std::uint16_t>(values[k]);
-        hash *= 1099511628211ull;
+    std::uint64_t chains[4] = {14695981039346656037ull, 1099511628211ull, 0x9e3779b97f4a7c15ull,
+                               0xc2b2ae3d27d4eb4full};
+    int k = 0;
+    for (; k + 16 <= count; k += 16) {
+        for (int c = 0; c < 4; ++c) {
+            std::uint64_t word;
+            std::memcpy(&word, values + k + 4 * c, sizeof word);
+            chains[c] = (chains[c] ^ word) * 0x100000001b3ull;
+            chains[c] ^= chains[c] >> 29;
+        }
     }
+    std::uint64_t hash = chains[0] ^ (chains[1] * 3) ^ (chains[2] * 5) ^ (chains[3] * 7);
+    for (; k < count; ++k)
+        hash = (hash ^ static_cast<std::uint16_t>(values[k])) * 0x100000001b3ull;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
     return hash;
 }
 
@@ -195,6 +212,14 @@ std::uint64_t hashOf(const short* values, int count) {
 // ---- Option preparation ----------------------------------------------------
 
 void CandidateSearch::clear() {
+    // The largest table is kept for the next options: a text option's is 18 MB, whose pages
+    // would otherwise be fresh ones to fault in at every restart.
+    for (std::unique_ptr<Option>& option : options) {
+        if (option != nullptr && option->laneCount > spareCount) {
+            spareLanes = std::move(option->lanes);
+            spareCount = option->laneCount;
+        }
+    }
     options.clear();
 }
 
@@ -261,7 +286,14 @@ void CandidateSearch::addOption(int number, int s, int lines, const short* wavef
 
     option->groups = static_cast<int>(option->candidates.size() / 8);
     // Every entry is written below: no zero-filling first.
-    option->lanes.reset(new short[option->candidates.size() * static_cast<std::size_t>(block)]);
+    option->laneCount = option->candidates.size() * static_cast<std::size_t>(block);
+    if (spareLanes != nullptr && spareCount >= option->laneCount) {
+        option->lanes = std::move(spareLanes);
+        option->laneCount = spareCount;
+        spareCount = 0;
+    } else {
+        option->lanes.reset(new short[option->laneCount]);
+    }
     short* lanes = option->lanes.get();
     forParts(option->groups, [&](int first, int end) {
         for (int g = first; g < end; ++g) {

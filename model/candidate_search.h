@@ -69,6 +69,7 @@ private:
         int lines = 0;
         std::vector<int> candidates; // representatives, ascending, padded to a multiple of 8
         std::unique_ptr<short[]> lanes; // [group][line][j][lane]
+        std::size_t laneCount = 0;      // entries lanes holds (room for more than in use)
         int groups = 0;
         int limit = 0;          // the largest error the 32-bit lanes hold exactly
         void* kernel = nullptr; // the vector kernel for s samples
@@ -84,5 +85,7 @@ private:
     int fallBack();
 
     std::vector<std::unique_ptr<Option>> options;
+    std::unique_ptr<short[]> spareLanes; // a cleared option's table, for the next
+    std::size_t spareCount = 0;
     std::atomic<long> fallbackCount{0};
 };
