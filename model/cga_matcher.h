@@ -253,6 +253,8 @@ private:
     // The better searches work on the matcher's planes and candidates directly.
     friend class RefineSearch;
     friend class LookaheadSearch;
+    friend class TextCells;
+    friend class TextRowSolver;
     std::unique_ptr<RefineSearch> refineSearch;
     // The greedy row error of every option tried, per row group, for the refine search.
     std::vector<std::uint64_t> optionErrors;
