@@ -173,13 +173,14 @@ public:
                     " threads; last column: fast1 time / fast8 time):\n");
         std::printf("  %-40s %9s %9s %9s %9s\n", "", "fast1", "fast8", "fast", "8 vs 1");
         for (const auto& [scenario, forms] : seconds) {
+            // A run of the fast forms alone (--benchmark_filter) still shows 8 against 1.
             auto plain = forms.find("plain");
-            if (plain == forms.end())
+            if (plain == forms.end() && forms.find("fast1") == forms.end())
                 continue;
             std::printf("  %-40s", scenario.c_str());
             for (const char* form : {"fast1", "fast8", "fast"}) {
                 auto fast = forms.find(form);
-                if (fast != forms.end() && fast->second > 0)
+                if (plain != forms.end() && fast != forms.end() && fast->second > 0)
                     std::printf(" %8.1fx", plain->second / fast->second);
                 else
                     std::printf(" %9s", "-");
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
     registerWholeConversion("conversion_1bpp");
     registerScenario("match_2bpp_auto_background", {MatcherSettings::Mode::graphics2bpp, 16, 1});
     registerScenario("match_text40_height8", {MatcherSettings::Mode::text40, 15, 8});
+    registerScenario("match_text80_height8", {MatcherSettings::Mode::text80, 15, 8});
+    registerScenario("match_text40_height2", {MatcherSettings::Mode::text40, 15, 2});
     registerScenario("match_auto_mode_height1", {MatcherSettings::Mode::automatic, 15, 1});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,7 +1,9 @@
 // The main window on the headless display matching a whole 640x200 picture in 2bpp with the
 // background "Auto", as a user sets it up (the combo boxes chosen after the window shows), with
 // the program's own idle turns and message dispatching, against torvane-batch's whole run of
-// the same conversion in the same run.
+// the same conversion in the same run; and the window in the text modes and in mode "Auto",
+// where single steps are long, for the longest idle turn (run it under taskset -c with one or
+// two processors to see a machine with few cores).
 
 #include "app/batch/batch_conversion.h"
 #include "app/batch/progress_bar.h"
@@ -39,14 +41,19 @@ void dispatchWaiting() {
     }
 }
 
-void windowMatch(benchmark::State& state) {
+// Combo box indices as the window lists them; -1 leaves the default.
+struct WindowSettings {
+    int mode;
+    int background;
+    int characterHeight;
+};
+
+void windowMatch(benchmark::State& state, WindowSettings settings) {
+    // A fresh display forgets the classes and fonts of the benchmark before.
     platformUseHeadlessDisplay();
-    static WindowClass* windowClass = [] {
-        auto* made = new WindowClass;
-        made->createMessageFont();
-        made->registerClass(GetModuleHandleW(nullptr));
-        return made;
-    }();
+    auto windowClass = std::make_unique<WindowClass>();
+    windowClass->createMessageFont();
+    windowClass->registerClass(GetModuleHandleW(nullptr));
     long turns = 0;
     // The longest idle turn with its messages: how long input may have to wait.
     std::chrono::steady_clock::duration longest{};
@@ -61,10 +68,13 @@ void windowMatch(benchmark::State& state) {
         startConversion(*matcher, table, decoder, *window, picture, RomLoading::always);
         window->setModel(matcher.get(), &table, &decoder);
         window->output.setColourPlane(matcher->colourPlane());
-        window->setClass(windowClass);
+        window->setClass(windowClass.get());
         window->create();
-        headlessSelect(window->modeCombo.hWnd(), 3);
-        headlessSelect(window->backgroundCombo.hWnd(), 16);
+        headlessSelect(window->modeCombo.hWnd(), settings.mode);
+        if (settings.background >= 0)
+            headlessSelect(window->backgroundCombo.hWnd(), settings.background);
+        if (settings.characterHeight >= 0)
+            headlessSelect(window->characterHeightCombo.hWnd(), settings.characterHeight);
         // The program's loop: an idle turn, then every message waiting.
         for (bool more = true; more; ++turns) {
             auto start = std::chrono::steady_clock::now();
@@ -95,15 +105,26 @@ void batchConversion(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
-} // namespace
-
 BENCHMARK(batchConversion)
     ->Name("window_2bpp_auto_background/batch")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
-BENCHMARK(windowMatch)
-    ->Name("window_2bpp_auto_background/window")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+
+void registerWindow(const char* name, WindowSettings settings) {
+    benchmark::RegisterBenchmark(name, windowMatch, settings)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+}
+
+// Registered before main runs, as the BENCHMARK macros are.
+const bool windowsRegistered = [] {
+    registerWindow("window_2bpp_auto_background/window", {3, 16, -1});
+    registerWindow("window_text40_height8/window", {0, -1, 8});
+    registerWindow("window_text80_height8/window", {1, -1, 8});
+    registerWindow("window_auto_mode_height8/window", {4, -1, 8});
+    return true;
+}();
+
+} // namespace

@@ -6,22 +6,33 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 // Sections: vector kernel; option preparation; search.
 
-// A search shared by several threads.
+// A search shared by several threads. The groups are split into one range per thread, taken
+// by the threads in the same way at every position, so that each finds the waveforms of its
+// range still in its own cache from the position before; a thread that is done with its range
+// takes blocks of the others' ranges that are left.
 struct CandidateSearch::Job {
+    static constexpr int largestShare = 64;
+    // Apart, so that threads taking blocks of different ranges do not share a cache line.
+    struct alignas(64) Range {
+        std::atomic<int> nextBlock{0};
+        std::atomic<bool> claimed{false};
+        int firstGroup = 0;
+        int endGroup = 0;
+        int blocks = 0;
+    };
     const Option* option = nullptr;
     const int (*error)[17] = nullptr;
     const int (*target)[17] = nullptr;
     int horizontalDiffusion = 0;
     int verticalDiffusion = 0;
-    int blocks = 0;
     int blockGroups = 0;
+    int shares = 0;
     std::uint64_t bound = 0;
-    std::atomic<int> nextBlock{0};
-    std::atomic<std::uint64_t> sharedBest{0}; // the lowest error any thread has found
+    alignas(64) std::atomic<std::uint64_t> sharedBest{0}; // the lowest error any thread has found
+    Range ranges[largestShare];
 };
 
 namespace {
@@ -170,12 +181,29 @@ int limitFor(int s) {
     return static_cast<int>(limit) - 1;
 }
 
+// Only equal waveforms must hash equally (equality itself is then compared): four words of
+// four samples at a time in independent chains, mixed at the end so that the low bits, which
+// pick the table's slot, depend on every sample.
 std::uint64_t hashOf(const short* values, int count) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (int k = 0; k < count; ++k) {
-        hash ^= static_cast<std::uint16_t>(values[k]);
-        hash *= 1099511628211ull;
+    std::uint64_t chains[4] = {14695981039346656037ull, 1099511628211ull, 0x9e3779b97f4a7c15ull,
+                               0xc2b2ae3d27d4eb4full};
+    int k = 0;
+    for (; k + 16 <= count; k += 16) {
+        for (int c = 0; c < 4; ++c) {
+            std::uint64_t word;
+            std::memcpy(&word, values + k + 4 * c, sizeof word);
+            chains[c] = (chains[c] ^ word) * 0x100000001b3ull;
+            chains[c] ^= chains[c] >> 29;
+        }
     }
+    std::uint64_t hash = chains[0] ^ (chains[1] * 3) ^ (chains[2] * 5) ^ (chains[3] * 7);
+    for (; k < count; ++k)
+        hash = (hash ^ static_cast<std::uint16_t>(values[k])) * 0x100000001b3ull;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
     return hash;
 }
 
@@ -184,11 +212,19 @@ std::uint64_t hashOf(const short* values, int count) {
 // ---- Option preparation ----------------------------------------------------
 
 void CandidateSearch::clear() {
+    // The largest table is kept for the next options: a text option's is 18 MB, whose pages
+    // would otherwise be fresh ones to fault in at every restart.
+    for (std::unique_ptr<Option>& option : options) {
+        if (option != nullptr && option->laneCount > spareCount) {
+            spareLanes = std::move(option->lanes);
+            spareCount = option->laneCount;
+        }
+    }
     options.clear();
 }
 
 void CandidateSearch::addOption(int number, int s, int lines, const short* waveforms, int base,
-                                const std::vector<int>& allowed) {
+                                const std::vector<int>& allowed, WorkerPool* pool, int threads) {
     if (static_cast<int>(options.size()) <= number)
         options.resize(static_cast<std::size_t>(number) + 1);
     auto option = std::make_unique<Option>();
@@ -200,35 +236,75 @@ void CandidateSearch::addOption(int number, int s, int lines, const short* wavef
     auto waveformOf = [&](int f) {
         return waveforms + base + static_cast<std::ptrdiff_t>(block) * f;
     };
+    // A text option's 65536 waveforms take a while to hash and to lay out: with a pool, both
+    // run in parts of this many candidates (the choice of representatives stays in order).
+    constexpr int part = 1024;
+    int count = static_cast<int>(allowed.size());
+    auto forParts = [&](int items, auto&& work) {
+        int parts = (items + part - 1) / part;
+        auto one = [&](int p) { work(p * part, std::min(items, (p + 1) * part)); };
+        if (pool != nullptr && threads != 1 && parts > 1)
+            pool->run(parts, one, threads);
+        else
+            for (int p = 0; p < parts; ++p)
+                one(p);
+    };
 
-    std::unordered_map<std::uint64_t, std::vector<int>> seen;
-    for (int f : allowed) {
-        const short* w = waveformOf(f);
-        std::vector<int>& same = seen[hashOf(w, block)];
+    std::vector<std::uint64_t> hashes(static_cast<std::size_t>(count));
+    forParts(count, [&](int first, int end) {
+        for (int k = first; k < end; ++k)
+            hashes[static_cast<std::size_t>(k)] =
+                hashOf(waveformOf(allowed[static_cast<std::size_t>(k)]), block);
+    });
+    // The lowest candidate of each waveform, found through an open-addressed table of the
+    // representatives so far (their places in allowed).
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(count))
+        slots *= 2;
+    std::vector<int> table(slots, -1);
+    for (int k = 0; k < count; ++k) {
+        std::uint64_t hash = hashes[static_cast<std::size_t>(k)];
+        const short* w = waveformOf(allowed[static_cast<std::size_t>(k)]);
+        std::size_t slot = static_cast<std::size_t>(hash) & (slots - 1);
         bool duplicate = false;
-        for (int other : same) {
-            if (std::memcmp(waveformOf(other), w, sizeof(short) * block) == 0) {
+        for (; table[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
+            int other = table[slot];
+            if (hashes[static_cast<std::size_t>(other)] == hash &&
+                std::memcmp(waveformOf(allowed[static_cast<std::size_t>(other)]), w,
+                            sizeof(short) * block) == 0) {
                 duplicate = true;
                 break;
             }
         }
         if (duplicate)
             continue;
-        same.push_back(f);
-        option->candidates.push_back(f);
+        table[slot] = k;
+        option->candidates.push_back(allowed[static_cast<std::size_t>(k)]);
     }
     while (!option->candidates.empty() && option->candidates.size() % 8 != 0)
         option->candidates.push_back(option->candidates.back());
 
     option->groups = static_cast<int>(option->candidates.size() / 8);
-    option->lanes.resize(option->candidates.size() * static_cast<std::size_t>(block));
-    for (int g = 0; g < option->groups; ++g) {
-        for (int lane = 0; lane < 8; ++lane) {
-            const short* w = waveformOf(option->candidates[static_cast<std::size_t>(g * 8 + lane)]);
-            for (int k = 0; k < block; ++k)
-                option->lanes[(static_cast<std::size_t>(g) * block + k) * 8 + lane] = w[k];
-        }
+    // Every entry is written below: no zero-filling first.
+    option->laneCount = option->candidates.size() * static_cast<std::size_t>(block);
+    if (spareLanes != nullptr && spareCount >= option->laneCount) {
+        option->lanes = std::move(spareLanes);
+        option->laneCount = spareCount;
+        spareCount = 0;
+    } else {
+        option->lanes.reset(new short[option->laneCount]);
     }
+    short* lanes = option->lanes.get();
+    forParts(option->groups, [&](int first, int end) {
+        for (int g = first; g < end; ++g) {
+            for (int lane = 0; lane < 8; ++lane) {
+                const short* w =
+                    waveformOf(option->candidates[static_cast<std::size_t>(g * 8 + lane)]);
+                for (int k = 0; k < block; ++k)
+                    lanes[(static_cast<std::size_t>(g) * block + k) * 8 + lane] = w[k];
+            }
+        }
+    });
     options[static_cast<std::size_t>(number)] = std::move(option);
 }
 
@@ -258,30 +334,49 @@ int CandidateSearch::representatives(int number) const {
 
 // ---- Search -----------------------------------------------------------------
 
-// One thread's share of a search: blocks of groups taken in ascending order,
-// so the thread's own best is always its lowest candidate among equal
-// errors and may drop candidates that only equal it. Another thread's best
-// may belong to a higher candidate, so it drops only candidates above it.
+// One thread's share of a search: its own range of groups first, in ascending order, then
+// what is left of the others'. A block can only win with an error below the bound it runs
+// with, so the bound admits ties with any best that belongs to a higher candidate than the
+// block's (the lower candidate wins a tie); the thread's own best, when lower than the block,
+// drops ties. Each thread's result is its lowest error and, among equal errors, its lowest
+// candidate: the threads' results then give the plain search's candidate.
 CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
     Result mine{j.bound, -1, false};
     const Option& option = *j.option;
     auto run = reinterpret_cast<KernelFunction>(option.kernel);
-    for (;;) {
-        int b = j.nextBlock.fetch_add(1, std::memory_order_relaxed);
-        if (b >= j.blocks)
+    int home = WorkerPool::threadIndex() % j.shares;
+    for (int k = 0; k < j.shares; ++k) {
+        int r = (home + k) % j.shares;
+        if (!j.ranges[r].claimed.exchange(true, std::memory_order_relaxed)) {
+            home = r;
             break;
-        int first = b * j.blockGroups;
-        int end = std::min(first + j.blockGroups, option.groups);
-        std::uint64_t others = j.sharedBest.load(std::memory_order_relaxed);
-        Best best{mine.error, -1};
-        if (others < UINT64_MAX && others + 1 < best.error)
-            best.error = others + 1;
-        if (!run(option.lanes.data(), option.lines, first, end, j.error, j.target,
-                 j.horizontalDiffusion, j.verticalDiffusion, option.limit, best))
-            mine.inexact = true;
-        if (best.index >= 0) {
-            mine.error = best.error;
-            mine.index = best.index;
+        }
+    }
+    for (int k = 0; k < j.shares; ++k) {
+        Job::Range& range = j.ranges[(home + k) % j.shares];
+        // A range seen to be done is passed by without writing to it: other threads still
+        // take blocks of their own ranges there.
+        while (range.nextBlock.load(std::memory_order_relaxed) < range.blocks) {
+            int b = range.nextBlock.fetch_add(1, std::memory_order_relaxed);
+            if (b >= range.blocks)
+                break;
+            int first = range.firstGroup + b * j.blockGroups;
+            int end = std::min(first + j.blockGroups, range.endGroup);
+            Best best{mine.error, -1};
+            if (mine.index >= first * 8 && mine.error < UINT64_MAX)
+                best.error = mine.error + 1;
+            std::uint64_t others = j.sharedBest.load(std::memory_order_relaxed);
+            if (others < UINT64_MAX && others + 1 < best.error)
+                best.error = others + 1;
+            if (!run(option.lanes.get(), option.lines, first, end, j.error, j.target,
+                     j.horizontalDiffusion, j.verticalDiffusion, option.limit, best))
+                mine.inexact = true;
+            if (best.index < 0)
+                continue;
+            if (best.error < mine.error || mine.index < 0 || best.index < mine.index) {
+                mine.error = best.error;
+                mine.index = best.index;
+            }
             std::uint64_t seen = j.sharedBest.load(std::memory_order_relaxed);
             while (mine.error < seen &&
                    !j.sharedBest.compare_exchange_weak(seen, mine.error, std::memory_order_relaxed))
@@ -290,13 +385,6 @@ CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
     }
     return mine;
 }
-
-namespace {
-
-// Beyond this many threads a position's candidates are too few to share out.
-constexpr int maximumShares = 64;
-
-} // namespace
 
 int CandidateSearch::fallBack() {
     fallbackCount.fetch_add(1, std::memory_order_relaxed);
@@ -332,10 +420,11 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
     if (threads <= 1 || option.groups < 32) {
         Best best{bound, -1};
         auto run = reinterpret_cast<KernelFunction>(option.kernel);
-        bool exact = run(option.lanes.data(), option.lines, 0, option.groups, error, target, h, v,
+        bool exact = run(option.lanes.get(), option.lines, 0, option.groups, error, target, h, v,
                          option.limit, best);
         result = Result{best.error, best.index, !exact};
     } else {
+        threads = std::min(threads, Job::largestShare);
         Job j;
         j.option = &option;
         j.error = error;
@@ -343,11 +432,16 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
         j.horizontalDiffusion = h;
         j.verticalDiffusion = v;
         j.bound = bound;
+        j.shares = threads;
         j.blockGroups = std::max(4, option.groups / (threads * 16));
-        j.blocks = (option.groups + j.blockGroups - 1) / j.blockGroups;
+        for (int t = 0; t < threads; ++t) {
+            Job::Range& range = j.ranges[t];
+            range.firstGroup = static_cast<int>(static_cast<long>(option.groups) * t / threads);
+            range.endGroup = static_cast<int>(static_cast<long>(option.groups) * (t + 1) / threads);
+            range.blocks = (range.endGroup - range.firstGroup + j.blockGroups - 1) / j.blockGroups;
+        }
         j.sharedBest.store(UINT64_MAX, std::memory_order_relaxed);
-        Result results[maximumShares];
-        threads = std::min(threads, maximumShares);
+        Result results[Job::largestShare];
         pool->run(
             threads, [&](int share) { results[share] = runShare(j); }, threads);
         result = Result{bound, -1, false};

@@ -31,9 +31,10 @@ public:
     void clear();
     // Takes the candidates of one option: the allowed candidate numbers in
     // ascending order and the waveform table, where candidate f's line m
-    // sample j is at waveforms[base + (s + 1) * (lines * f + m) + j].
+    // sample j is at waveforms[base + (s + 1) * (lines * f + m) + j]. With
+    // a pool, the preparation runs on up to threads of its threads (0: all).
     void addOption(int option, int s, int lines, const short* waveforms, int base,
-                   const std::vector<int>& allowed);
+                   const std::vector<int>& allowed, WorkerPool* pool = nullptr, int threads = 1);
     bool has(int option) const;
     // Inner-loop iterations of one full search of the option (groups of
     // eight candidates x lines x samples), to judge how many threads pay.
@@ -67,7 +68,8 @@ private:
         int s = 0;
         int lines = 0;
         std::vector<int> candidates; // representatives, ascending, padded to a multiple of 8
-        std::vector<short> lanes;    // [group][line][j][lane]
+        std::unique_ptr<short[]> lanes; // [group][line][j][lane]
+        std::size_t laneCount = 0;      // entries lanes holds (room for more than in use)
         int groups = 0;
         int limit = 0;          // the largest error the 32-bit lanes hold exactly
         void* kernel = nullptr; // the vector kernel for s samples
@@ -83,5 +85,7 @@ private:
     int fallBack();
 
     std::vector<std::unique_ptr<Option>> options;
+    std::unique_ptr<short[]> spareLanes; // a cleared option's table, for the next
+    std::size_t spareCount = 0;
     std::atomic<long> fallbackCount{0};
 };

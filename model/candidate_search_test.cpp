@@ -1,5 +1,8 @@
 #include "model/matcher_test_helpers.h"
 
+#include "model/candidate_search.h"
+#include "support/worker_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -214,6 +217,76 @@ TEST(CandidateSearch, LanesPastTheirRangeHandThePositionBack) {
         position.verticalDiffusion = c.diffusion;
         EXPECT_EQ(search.search(64, position), c.expected);
         EXPECT_EQ(search.fallbacks(), c.expected < 0 ? 1 : 0);
+    }
+}
+
+// Many candidates with the same error, spread over every thread's range: shared out over the
+// threads (each starting on its own range, then taking blocks of the others'), the search must
+// still give the lowest candidate of the lowest error, with and without a bound, for every
+// number of threads and with a pool larger than the threads asked for.
+TEST(CandidateSearch, SharedSearchKeepsTheLowestOfEqualErrors) {
+    const int s = 8;
+    const int lines = 2;
+    const int count = 4096;
+    const int block = (s + 1) * lines;
+    std::mt19937 random(4242);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    WorkerPool pool(8);
+    std::vector<int> noError(block, 0);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<short> target(block);
+        for (short& t : target)
+            t = static_cast<short>(pick(-300, 300));
+        // Each candidate is the target off by one of three patterns of offsets, with signs of
+        // its own: three errors only, the lowest shared by one candidate in `rare` or so.
+        const int patterns[3][2] = {{1, 0}, {2, 1}, {3, 2}};
+        int rare = round % 3 == 0 ? 20 : round % 3 == 1 ? 400 : 3000;
+        std::vector<short> waveforms(static_cast<std::size_t>(count) * block);
+        std::vector<int> allowed;
+        std::vector<std::uint64_t> errors(count);
+        for (int f = 0; f < count; ++f) {
+            int pattern = pick(0, rare - 1) == 0 ? 0 : pick(1, 2);
+            std::uint64_t sum = 0;
+            for (int k = 0; k < block; ++k) {
+                int offset = patterns[pattern][k % 2] * (pick(0, 1) == 1 ? -1 : 1);
+                waveforms[static_cast<std::size_t>(f) * block + k] =
+                    static_cast<short>(target[static_cast<std::size_t>(k)] + offset);
+                int j = k % (s + 1);
+                sum += static_cast<std::uint64_t>((j == 0 || j == s ? 1 : 2) * offset * offset);
+            }
+            errors[static_cast<std::size_t>(f)] = sum;
+            // Some left out, as a character set leaves characters out.
+            if (f % 7 != 3)
+                allowed.push_back(f);
+        }
+        // The plain search's answer: with no error carried and no diffusion, the weighted
+        // squares of the offsets.
+        int expected = -1;
+        for (int f : allowed) {
+            if (expected < 0 || errors[static_cast<std::size_t>(f)] <
+                                    errors[static_cast<std::size_t>(expected)])
+                expected = f;
+        }
+        std::uint64_t lowest = errors[static_cast<std::size_t>(expected)];
+        CandidateSearch search;
+        search.addOption(81, s, lines, waveforms.data(), 0, allowed, &pool, 0);
+        CandidateSearch::Position position{};
+        for (int i = 0; i < lines; ++i) {
+            position.error[i] = noError.data() + i * (s + 1);
+            position.target[i] = target.data() + i * (s + 1);
+        }
+        int seed = allowed[static_cast<std::size_t>(pick(0, static_cast<int>(allowed.size()) - 1))];
+        for (std::uint64_t bound :
+             {std::uint64_t(UINT64_MAX), lowest + 1, errors[static_cast<std::size_t>(seed)] + 1}) {
+            for (int threads : {1, 2, 3, 5, 8}) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " bound " << bound
+                                                << " threads " << threads);
+                EXPECT_EQ(search.search(81, position, bound, &pool, threads), expected);
+            }
+        }
+        EXPECT_EQ(search.fallbacks(), 0);
     }
 }
 

@@ -108,10 +108,9 @@ void CGAMatcher::buildTarget() {
 }
 
 void CGAMatcher::buildWaveforms() {
-    for (int c = firstOption; c < optionEnd; ++c) {
+    auto build = [&](int c, int first, int end) {
         int s = samplesFor(c);
-        int count = candidatesFor(c);
-        for (int i = 0; i < count; ++i) {
+        for (int i = first; i < end; ++i) {
             for (int m = 0; m < linesPerRow; ++m) {
                 // The candidate with the ends of its repetitions on both
                 // sides, as if it were repeated along the scanline.
@@ -129,6 +128,20 @@ void CGAMatcher::buildWaveforms() {
                     out[j] = static_cast<short>(filtered(level + j));
             }
         }
+    };
+    // A text option's 65536 candidates are a good share of a match's time on one thread: the
+    // fast form builds them on the pool, a block of candidates a part.
+    constexpr int block = 1024;
+    for (int c = firstOption; c < optionEnd; ++c) {
+        int count = candidatesFor(c);
+        if (count < 2 * block || searchForm != SearchForm::fast) {
+            build(c, 0, count);
+            continue;
+        }
+        workerPool().run(
+            (count + block - 1) / block,
+            [&](int part) { build(c, part * block, std::min(count, (part + 1) * block)); },
+            threadCount);
     }
 }
 
@@ -202,6 +215,8 @@ void CGAMatcher::startMatch() {
     buildWaveforms();
     fastSearch.clear();
     trialsRow = -1;
+    trialsStartedRow = -1;
+    underWay = false;
 
     colourPlane_.fill(mode == Mode::graphics1bpp ? 0 : static_cast<Byte>(background & 15));
     positionStep = positionStepFor(last);
@@ -298,7 +313,7 @@ void CGAMatcher::prepareFastSearch(int c) {
             allowed.push_back(f);
     }
     fastSearch.addOption(c, samplesFor(c), linesPerRow, waveforms.data(), waveformIndex(c, 0, 0, 0),
-                         allowed);
+                         allowed, &workerPool(), threadCount);
 }
 
 int CGAMatcher::searchFast(RowContext& row, int x, int threads) {
@@ -403,70 +418,111 @@ std::uint64_t CGAMatcher::diffuse(const RowContext& row, int x, int best) const 
     return rowError;
 }
 
-std::uint64_t CGAMatcher::searchRow(RowContext& row, int* best, int threads) {
+bool CGAMatcher::searchPositions(RowSearch& search,
+                                 std::chrono::steady_clock::time_point deadline) {
+    RowContext& row = search.row;
     int s = samplesFor(row.option);
     int step = positionStepFor(row.option);
     int end = width / step * step;
     bool fast = searchForm == SearchForm::fast;
-    std::uint64_t rowError = 0;
-    row.seed = -1;
+    bool lookingAhead = settings_.search == Search::lookahead && settings_.lookaheadPositions > 1;
+    // Only a text option's positions or a lookahead's take long enough to look at the clock
+    // between them; the other rows take a fraction of a millisecond.
+    bool timed = deadline != std::chrono::steady_clock::time_point::max() &&
+                 (row.option >= 80 || lookingAhead);
     // One per call: the option trials search rows on several threads at once.
     LookaheadSearch lookahead;
-    bool lookingAhead = settings_.search == Search::lookahead && settings_.lookaheadPositions > 1;
-    for (int x = 0; x < end; x += s) {
-        int b = lookingAhead
-                    ? lookahead.choose(*this, row, x, settings_.lookaheadPositions, threads)
-                : fast ? searchFast(row, x, threads)
-                       : searchPlain(row, x);
-        best[x / s] = b;
-        rowError += diffuse(row, x, b);
+    while (search.x < end) {
+        int x = search.x;
+        int b = lookingAhead ? lookahead.choose(*this, row, x, settings_.lookaheadPositions,
+                                                search.threads)
+                : fast       ? searchFast(row, x, search.threads)
+                             : searchPlain(row, x);
+        if (search.best != nullptr)
+            search.best[x / s] = b;
+        else
+            showAndStore(x, b);
+        search.rowError += diffuse(row, x, b);
+        search.x = x + s;
+        if (timed && search.x < end && std::chrono::steady_clock::now() >= deadline)
+            return false;
     }
-    return rowError;
+    return true;
 }
 
 // Every option's trial of a row group starts from the same error rows, so
 // the fast form runs them all at once, each on a copy of those rows, and
 // the steps that try and then settle an option only show its result. The
-// heavy text option searches its candidates on all threads; the graphics
-// options, light each, run side by side.
-void CGAMatcher::tryOptions() {
+// graphics options, light each, run side by side; then the heavy text
+// option searches its candidates on all threads, and may stop between
+// positions to go on at the next call.
+bool CGAMatcher::tryOptions(std::chrono::steady_clock::time_point deadline) {
     int r = currentRow;
     int options = optionEnd - firstOption;
-    int positions = width / 4 + 1;
-    if (static_cast<int>(optionTrials.size()) != options)
-        optionTrials.resize(static_cast<std::size_t>(options));
-    for (int o = 0; o < options; ++o) {
-        int c = firstOption + o;
-        prepareFastSearch(c);
-        std::unique_ptr<OptionTrial>& trial = optionTrials[static_cast<std::size_t>(o)];
-        if (trial == nullptr)
-            trial = std::make_unique<OptionTrial>();
-        if (trial->error.width() != width + 5 || trial->error.height() != linesPerRow + 1) {
-            trial->error = Bitmap<int>(width + 5, linesPerRow + 1);
-            trial->trial = Bitmap<int>(samplesFor(c) + 5, linesPerRow + 1);
-        }
-        trial->best.assign(static_cast<std::size_t>(positions), 0);
-    }
-    auto run = [&](int o, int threads) {
-        OptionTrial& trial = *optionTrials[static_cast<std::size_t>(o)];
-        RowContext row;
-        row.option = firstOption + o;
-        for (int i = 0; i <= linesPerRow; ++i) {
-            row.error[i] = trial.error.row(i);
-            std::memcpy(row.error[i], errorPlane.row(r + i), sizeof(int) * (width + 5));
-        }
-        row.trial = &trial.trial;
-        trial.rowError = searchRow(row, trial.best.data(), threads);
-    };
     int graphics = std::min(options, 80 - firstOption);
-    for (int o = graphics; o < options; ++o)
-        run(o, searchThreads(firstOption + o));
-    workerPool().run(
-        graphics, [&](int o) { run(o, 1); }, threadCount);
+    if (trialsStartedRow != r) {
+        int positions = width / 4 + 1;
+        if (static_cast<int>(optionTrials.size()) != options)
+            optionTrials.resize(static_cast<std::size_t>(options));
+        for (int o = 0; o < options; ++o) {
+            int c = firstOption + o;
+            prepareFastSearch(c);
+            std::unique_ptr<OptionTrial>& trial = optionTrials[static_cast<std::size_t>(o)];
+            if (trial == nullptr)
+                trial = std::make_unique<OptionTrial>();
+            if (trial->error.width() != width + 5 || trial->error.height() != linesPerRow + 1) {
+                trial->error = Bitmap<int>(width + 5, linesPerRow + 1);
+                trial->trial = Bitmap<int>(samplesFor(c) + 5, linesPerRow + 1);
+            }
+            trial->best.assign(static_cast<std::size_t>(positions), 0);
+            RowSearch& search = trial->search;
+            search = RowSearch();
+            search.row.option = c;
+            for (int i = 0; i <= linesPerRow; ++i) {
+                search.row.error[i] = trial->error.row(i);
+                std::memcpy(search.row.error[i], errorPlane.row(r + i), sizeof(int) * (width + 5));
+            }
+            search.row.trial = &trial->trial;
+            search.best = trial->best.data();
+            search.threads = c >= 80 ? searchThreads(c) : 1;
+        }
+        graphicsTried = 0;
+        trialsStartedRow = r;
+    }
+    // The graphics trials a few at a time (a few milliseconds on one thread), the clock read
+    // between them.
+    auto forever = std::chrono::steady_clock::time_point::max();
+    while (graphicsTried < graphics) {
+        int first = graphicsTried;
+        int count = std::min(graphics - first, std::max(8, workerPool().threads()));
+        workerPool().run(
+            count,
+            [&](int k) {
+                OptionTrial& trial = *optionTrials[static_cast<std::size_t>(first + k)];
+                searchPositions(trial.search, forever);
+                trial.rowError = trial.search.rowError;
+            },
+            threadCount);
+        graphicsTried = first + count;
+        if (graphicsTried < graphics && deadline != forever &&
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+    for (int o = graphics; o < options; ++o) {
+        OptionTrial& trial = *optionTrials[static_cast<std::size_t>(o)];
+        if (!searchPositions(trial.search, deadline))
+            return false;
+        trial.rowError = trial.search.rowError;
+    }
     trialsRow = r;
+    return true;
 }
 
 bool CGAMatcher::step() {
+    return stepUntil(std::chrono::steady_clock::time_point::max());
+}
+
+bool CGAMatcher::stepUntil(std::chrono::steady_clock::time_point deadline) {
     if (!active)
         return false;
     if (refineSearch) {
@@ -477,19 +533,32 @@ bool CGAMatcher::step() {
     }
     int r = currentRow;
     int c = currentOption;
-    if (searching)
-        std::memcpy(scratchRow.data(), errorPlane.row(r), sizeof(int) * (width + 5));
-    samplesPerPosition = samplesFor(c);
-    candidateCount = candidatesFor(c);
-    int s = samplesPerPosition;
+    int s = samplesFor(c);
     int step = positionStepFor(c);
     int end = width / step * step;
-    std::uint64_t rowError = 0;
     bool fast = searchForm == SearchForm::fast;
     bool several = optionEnd > firstOption + 1;
+    if (!underWay) {
+        if (searching)
+            std::memcpy(scratchRow.data(), errorPlane.row(r), sizeof(int) * (width + 5));
+        samplesPerPosition = s;
+        candidateCount = candidatesFor(c);
+        if (!fast || !several) {
+            bool lookingAhead =
+                settings_.search == Search::lookahead && settings_.lookaheadPositions > 1;
+            // The lookahead search of a text option shortlists through the fast search.
+            if (fast || (lookingAhead && c >= 80))
+                prepareFastSearch(c);
+            stepSearch = RowSearch();
+            stepSearch.row = planeContext(c);
+            stepSearch.threads = fast ? searchThreads(c) : 1;
+        }
+        underWay = true;
+    }
+    std::uint64_t rowError = 0;
     if (fast && several) {
-        if (trialsRow != r)
-            tryOptions();
+        if (trialsRow != r && !tryOptions(deadline))
+            return true;
         const OptionTrial& trial = *optionTrials[static_cast<std::size_t>(c - firstOption)];
         // Settling re-runs the winner's trial from the same rows: the same
         // candidates, now diffused into the error plane for the rows below.
@@ -514,23 +583,11 @@ bool CGAMatcher::step() {
                 kept[p] = static_cast<unsigned short>(trial.best[static_cast<std::size_t>(p)]);
         }
     } else {
-        bool lookingAhead =
-            settings_.search == Search::lookahead && settings_.lookaheadPositions > 1;
-        // The lookahead search of a text option shortlists through the fast search.
-        if (fast || (lookingAhead && c >= 80))
-            prepareFastSearch(c);
-        int threads = fast ? searchThreads(c) : 1;
-        RowContext row = planeContext(c);
-        LookaheadSearch lookahead;
-        for (int x = 0; x < end; x += s) {
-            int best = lookingAhead
-                           ? lookahead.choose(*this, row, x, settings_.lookaheadPositions, threads)
-                       : fast ? searchFast(row, x, threads)
-                              : searchPlain(row, x);
-            showAndStore(x, best);
-            rowError += diffuse(row, x, best);
-        }
+        if (!searchPositions(stepSearch, deadline))
+            return true;
+        rowError = stepSearch.rowError;
     }
+    underWay = false;
     if (observer != nullptr)
         observer->update();
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -224,6 +227,73 @@ TEST(CGAMatcherMatch, SkipTableOfEachCharacterSet) {
     rig.settings.mode = Mode::graphics1bpp;
     rig.start(picture);
     EXPECT_EQ(allowed().size(), 256u);
+}
+
+// Steps cut short at every position (a deadline already past) and taken up again must end
+// where whole steps end: the same words, colours, row options and pattern set, in the text
+// modes, in "Auto" mode, with the background "Auto" (the option trials go a few options at a
+// time) and in a graphics mode of one option, whose rows are never cut.
+TEST(CGAMatcherMatch, StepsCutShortEndWhereWholeStepsEnd) {
+    Picture sample = loadSample("coffee_320x200.png");
+    Picture part = sample.subBitmap(120, 40, 96, 16);
+    const struct {
+        Mode mode;
+        int background, characterHeight;
+        bool cut;
+    } cases[] = {
+        {Mode::text40, 15, 8, true},
+        {Mode::text80, 1, 2, true},
+        {Mode::automatic, 15, 1, true},
+        {Mode::automatic, 15, 2, true},
+        {Mode::graphics2bpp, 16, 1, true},
+        {Mode::graphics1bpp, 15, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " height "
+                                        << c.characterHeight);
+        MatcherRig whole;
+        MatcherRig cut;
+        for (MatcherRig* rig : {&whole, &cut}) {
+            rig->settings.mode = c.mode;
+            rig->settings.background = c.background;
+            rig->settings.characterHeight = c.characterHeight;
+            rig->start(part);
+        }
+        int steps = 0;
+        while (whole.matcher->step())
+            ++steps;
+        int calls = 0;
+        int cuts = 0;
+        while (cut.matcher->stepUntil(std::chrono::steady_clock::now())) {
+            ++calls;
+            if (cut.matcher->stepUnderWay())
+                ++cuts;
+            ASSERT_LT(calls, 100000) << "the cut steps make no progress";
+        }
+        EXPECT_FALSE(cut.matcher->stepUnderWay());
+        EXPECT_EQ(cuts > 0, c.cut);
+        EXPECT_EQ(calls - cuts, steps);
+        const CGAMatcher& a = *whole.matcher;
+        const CGAMatcher& b = *cut.matcher;
+        EXPECT_TRUE(std::equal(a.vram().begin(), a.vram().end(), b.vram().begin(), b.vram().end()));
+        EXPECT_TRUE(std::equal(a.rowOptions().begin(), a.rowOptions().end(),
+                               b.rowOptions().begin(), b.rowOptions().end()));
+        for (int y = 0; y < a.colourPlane().height(); ++y)
+            ASSERT_EQ(std::memcmp(a.colourPlane().row(y), b.colourPlane().row(y),
+                                  static_cast<std::size_t>(a.colourPlane().width())),
+                      0)
+                << "row " << y;
+        std::vector<std::pair<std::uint32_t, int>> patternsA, patternsB;
+        for (const PatternSet::Element& e : whole.observer.patterns)
+            patternsA.push_back({e.key, e.phase});
+        for (const PatternSet::Element& e : cut.observer.patterns)
+            patternsB.push_back({e.key, e.phase});
+        EXPECT_EQ(patternsA, patternsB);
+        if (c.mode == Mode::automatic) {
+            std::set<int> options(a.rowOptions().begin(), a.rowOptions().end());
+            EXPECT_GT(options.size(), 1u) << "a picture whose rows take different options";
+        }
+    }
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "support/string.h"
 #include "support/vector3.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,6 +81,13 @@ public:
     void startMatch();
     // Matches one row group under one option; true while work remains.
     bool step();
+    // The same, except that a long step (a text option's row group, the row group's option
+    // trials) may stop between two positions once the deadline has passed, after at least one
+    // position; the next call (of either) goes on from there. The results, once the step has
+    // ended, are those of step(). True while work remains, the rest of this step included.
+    bool stepUntil(std::chrono::steady_clock::time_point deadline);
+    // Whether the last stepUntil stopped inside a step.
+    bool stepUnderWay() const { return underWay; }
 
     // Whether the decision to match has been taken, and what it is.
     bool decided() const { return decided_; }
@@ -169,12 +177,22 @@ private:
         Bitmap<int>* trial = nullptr; // trialError's scratch
         int seed = -1;                // the last winner in the row, to bound the next search
     };
+    // A row group's search under one option, position by position: it can stop between two
+    // positions and go on later.
+    struct RowSearch {
+        RowContext row;
+        int* best = nullptr; // an option trial's winners; none: each is shown and stored at once
+        int x = 0;           // the next position
+        int threads = 1;
+        std::uint64_t rowError = 0;
+    };
     // One option's trial of the current row group, run ahead by the fast form.
     struct OptionTrial {
         Bitmap<int> error;
         Bitmap<int> trial;
         std::vector<int> best; // the winner of each position
         std::uint64_t rowError = 0;
+        RowSearch search;
     };
 
     // The waveform table: each option's waveforms start optionStride
@@ -204,9 +222,11 @@ private:
     RowContext planeContext(int option);
     void showAndStore(int x, int best);
     std::uint64_t diffuse(const RowContext& row, int x, int best) const;
-    // Searches the whole row group, the winners to best (one per position).
-    std::uint64_t searchRow(RowContext& row, int* best, int threads);
-    void tryOptions();
+    // Searches the positions left; true once the row group is done, false when the deadline
+    // passed first.
+    bool searchPositions(RowSearch& search, std::chrono::steady_clock::time_point deadline);
+    // Runs the option trials of the current row group; false when the deadline passed first.
+    bool tryOptions(std::chrono::steady_clock::time_point deadline);
 
     MatcherSettings settings_;
     bool decided_ = false;
@@ -248,11 +268,17 @@ private:
     Array<int> scratchRow;
     CandidateSearch fastSearch;
     std::vector<std::unique_ptr<OptionTrial>> optionTrials; // from firstOption on
-    int trialsRow = -1; // the row group optionTrials hold; -1: none
+    int trialsRow = -1;        // the row group optionTrials hold; -1: none
+    int trialsStartedRow = -1; // the row group whose trials are under way; -1: none
+    int graphicsTried = 0;     // of those trials, the graphics options done
+    bool underWay = false;     // a step has begun and not ended
+    RowSearch stepSearch;      // the row search of a step under way
 
     // The better searches work on the matcher's planes and candidates directly.
     friend class RefineSearch;
     friend class LookaheadSearch;
+    friend class TextCells;
+    friend class TextRowSolver;
     std::unique_ptr<RefineSearch> refineSearch;
     // The greedy row error of every option tried, per row group, for the refine search.
     std::vector<std::uint64_t> optionErrors;

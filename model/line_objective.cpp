@@ -130,6 +130,8 @@ void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
     trialBlurTerms.assign(n, 0);
     decodedLinear.assign(n, Linear{0, 0, 0});
     trialLinear.assign(n, Linear{0, 0, 0});
+    termsLinear.assign(n, Linear{0, 0, 0});
+    termsBlurred.assign(n, 0);
     if (labCache.empty())
         labCache.resize(std::size_t(1) << cacheBits);
     inputLab.resize(n);
@@ -278,4 +280,27 @@ void LineObjective::commit() {
 std::int64_t LineObjective::total() const {
     return std::accumulate(terms.begin(), terms.end(), std::int64_t(0)) +
            std::accumulate(blurTerms.begin(), blurTerms.end(), std::int64_t(0));
+}
+
+std::int64_t LineObjective::termsOf(const Byte* colours, int low, int high, int blurLow,
+                                    int blurHigh) {
+    std::int64_t sum = 0;
+    for (int x = low; x < high; ++x) {
+        int r, g, b;
+        decodedPixel(colours, x, r, g, b);
+        sum += pixelTerm(x, r, g, b);
+    }
+    if (blurLow >= blurHigh)
+        return sum;
+    int decodeLow = std::max(blurLow - blurRadius, 0);
+    int decodeHigh = std::min(blurHigh + blurRadius, width);
+    for (int x = decodeLow; x < decodeHigh; ++x) {
+        int r, g, b;
+        decodedPixel(colours, x, r, g, b);
+        termsLinear[x] = {static_cast<float>(linearFromSRGB(r)),
+                          static_cast<float>(linearFromSRGB(g)),
+                          static_cast<float>(linearFromSRGB(b))};
+    }
+    return sum + blurredTerms(inputBlurLab.data(), termsLinear.data(), width, blurLow, blurHigh,
+                              termsBlurred.data());
 }

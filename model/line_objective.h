@@ -78,6 +78,10 @@ public:
     void commit();
     // The sum of all kept terms.
     std::int64_t total() const;
+    // The perceptual terms of pixels low to high - 1 and blurred pixels blurLow to blurHigh - 1
+    // of colours, scored from colours alone (nothing kept is read or changed): for a search
+    // that sums terms over its own partition of the line.
+    std::int64_t termsOf(const Byte* colours, int low, int high, int blurLow, int blurHigh);
 
 private:
     using Linear = LinearColour;
@@ -105,6 +109,8 @@ private:
     std::vector<Linear> trialLinear;
     std::vector<std::int64_t> trialTerms;
     std::vector<std::int64_t> trialBlurTerms;
+    std::vector<Linear> termsLinear;         // termsOf's decoded pixels
+    std::vector<std::int64_t> termsBlurred; // and its blurred terms
 
     // Decoded colours repeat: the Lab colour of recent byte triples.
     struct CacheEntry {

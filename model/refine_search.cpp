@@ -16,6 +16,11 @@ namespace {
 // Text candidates re-scored perceptually at a position, of the few hundred the signal measure
 // ranks.
 constexpr int textShortlist = 24;
+// Text candidates tried at a position with the perceptual objective: the closest cell
+// interiors.
+constexpr int textCellShortlist = 64;
+// Text candidates per position the row solver combines (the closest few of those).
+constexpr int textRowShortlist = 8;
 // Attributes under which every character is ranked too.
 constexpr int textJointAttributes = 16;
 // Options besides the greedy one that the first pass refines a row group under, the closest by
@@ -37,6 +42,8 @@ struct RefineSearch::Worker {
     std::vector<Byte> savedRows;
     std::vector<int> list;
     std::vector<std::pair<std::int64_t, int>> ranked;
+    TextCells::Scratch cells;
+    TextRowSolver::Scratch rowSolver;
 };
 
 struct RefineSearch::OptionColours {
@@ -87,6 +94,13 @@ bool RefineSearch::start(CGAMatcher& matcher) {
             optionColours[static_cast<std::size_t>(option)] = std::make_unique<OptionColours>();
         // Nothing is drawn outside the matched samples: the colour the plane was filled with.
         borderColour = matcher.colourPlane_.row(0)[0];
+    }
+    textLists.clear();
+    int last = matcher.optionEnd - 1;
+    if (objective == RefineObjective::perceptual && last >= 80) {
+        textCells.prepare(matcher, last);
+        textLists.assign(static_cast<std::size_t>(count), {});
+        rowSolver.prepare(matcher, last);
     }
     return true;
 }
@@ -273,6 +287,10 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
     // A position decides from the colours of the samples its window decodes (seven-sample
     // taps, then the blur): a change further away cannot alter its choice.
     int reach = (15 + s - 1) / s + 1;
+    if (!group.rowSolved && rowSolver.ready() && group.option == rowSolver.option()) {
+        group.rowSolved = true;
+        solveRow(matcher, worker, g, group);
+    }
     for (int p = 0; p < count; ++p) {
         if (!group.dirty[static_cast<std::size_t>(p)])
             continue;
@@ -286,6 +304,8 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
         if (group.option < 80) {
             worker.list.resize(16);
             std::iota(worker.list.begin(), worker.list.end(), 0);
+        } else if (!textLists.empty()) {
+            cellShortlist(matcher, worker, g, group, p, worker.list);
         } else {
             shortlist(matcher, worker, g, group, p, worker.list);
         }
@@ -524,6 +544,48 @@ void RefineSearch::shortlist(CGAMatcher& matcher, Worker& worker, int g, const G
     out.clear();
     for (std::size_t k = 0; k < keep; ++k)
         out.push_back(worker.ranked[k].second);
+}
+
+void RefineSearch::cellShortlist(CGAMatcher& matcher, Worker& worker, int g, const Group& group,
+                                 int p, std::vector<int>& out) {
+    // The closest cell interiors depend on the input alone: ranked once per position.
+    std::vector<int>& lists = textLists[static_cast<std::size_t>(g)];
+    int count = static_cast<int>(group.candidates.size());
+    if (lists.empty()) {
+        lists.resize(static_cast<std::size_t>(count) * textCellShortlist);
+        for (int q = 0; q < count; ++q) {
+            textCells.closest(matcher, g, q, textCellShortlist, worker.cells, out);
+            out.resize(textCellShortlist, out.empty() ? 0 : out.back());
+            std::copy(out.begin(), out.end(), lists.begin() + q * textCellShortlist);
+        }
+    }
+    out.assign(lists.begin() + p * textCellShortlist, lists.begin() + (p + 1) * textCellShortlist);
+}
+
+void RefineSearch::solveRow(CGAMatcher& matcher, Worker& worker, int g, Group& group) {
+    cellShortlist(matcher, worker, g, group, 0, worker.list);
+    std::vector<int> before = group.candidates;
+    rowSolver.solve(matcher, worker.lines, g, group.candidates,
+                    textLists[static_cast<std::size_t>(g)], textCellShortlist,
+                    std::min(textCellShortlist, textRowShortlist), worker.rowSolver);
+    int lines = matcher.linesPerRow;
+    std::int64_t sum = 0;
+    for (int i = 0; i < lines; ++i)
+        sum += worker.lines[static_cast<std::size_t>(i)].score(
+            matcher.colourPlane_.row(g * lines + i));
+    if (sum > group.error) {
+        // Cannot happen while the solver's partition is exact; kept so the error never rises.
+        group.candidates = before;
+        int count = static_cast<int>(before.size());
+        for (int p = 0; p < count; ++p)
+            render(matcher, g, group.option, p, before[static_cast<std::size_t>(p)]);
+        sum = 0;
+        for (int i = 0; i < lines; ++i)
+            sum += worker.lines[static_cast<std::size_t>(i)].score(
+                matcher.colourPlane_.row(g * lines + i));
+    }
+    group.error = sum;
+    std::fill(group.dirty.begin(), group.dirty.end(), 1);
 }
 
 void RefineSearch::render(CGAMatcher& matcher, int g, int option, int position, int candidate) {

@@ -27,6 +27,7 @@ constexpr int largestPool = static_cast<int>(limitMask);
 constexpr auto spinTime = std::chrono::microseconds(20);
 
 thread_local bool insidePart = false;
+thread_local int workerIndex = 0;
 
 // Waiting briefly for another thread. On a busy machine the thread waited for may have lost its
 // processor, so after a few pauses the waiter offers its own.
@@ -81,7 +82,7 @@ WorkerPool::WorkerPool(int threads) {
     threads = std::min(threads, largestPool);
     try {
         for (int w = 1; w < threads; ++w)
-            workers.emplace_back([this] { workerLoop(); });
+            workers.emplace_back([this, w] { workerLoop(w); });
     } catch (...) {
         // The system gave fewer threads than asked: work with those that started.
     }
@@ -212,7 +213,12 @@ void WorkerPool::leave() {
     }
 }
 
-void WorkerPool::workerLoop() {
+int WorkerPool::threadIndex() {
+    return workerIndex;
+}
+
+void WorkerPool::workerLoop(int index) {
+    workerIndex = index;
     std::uint64_t seen = 0;
     for (;;) {
         seen = awaitChange(seen);

@@ -42,6 +42,11 @@ public:
             const_cast<void*>(static_cast<const void*>(&part)));
     }
 
+    // Which of the pool's threads the caller is: 1 and up for the pool's own threads, 0 for any
+    // other thread. A job's parts can use it to keep each thread on the same share of the data
+    // from job to job (and so in its own cache).
+    static int threadIndex();
+
     // Processors in this process's affinity mask (sched_getaffinity on Linux, the process
     // affinity mask on Windows); at least 1.
     static int usableProcessors();
@@ -52,7 +57,7 @@ private:
     using Invoke = void (*)(void*, int);
     void runParts(int parts, int limit, Invoke invoke, void* context);
     void workParts();
-    void workerLoop();
+    void workerLoop(int index);
     std::uint64_t awaitChange(std::uint64_t seen);
     bool join(std::uint64_t seen);
     void leave();

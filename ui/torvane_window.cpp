@@ -558,10 +558,11 @@ void TorvaneWindow::update() {
         refreshOutput();
 }
 
-void TorvaneWindow::refreshOutput() {
+void TorvaneWindow::refreshOutput(bool adjust) {
     output.updateSignal();
     updateStatistics();
-    autoAdjust();
+    if (adjust)
+        autoAdjust();
     updateReadout();
     refreshedGeneration = statistics.patternSet.generation();
     statisticsTaken = static_cast<int>(statistics.patternSet.added().size());
@@ -573,23 +574,29 @@ bool TorvaneWindow::matchFor(std::chrono::steady_clock::duration budget) {
     bool adjusting = statistics.autoBrightness || statistics.autoSaturation ||
                      statistics.autoContrastClip || statistics.autoContrastMono;
     auto start = std::chrono::steady_clock::now();
+    // A long step (a text row group on few processors) stops at the deadline and goes on at
+    // the next turn, so that no turn keeps input waiting for a whole step.
+    auto deadline = start + budget;
     int firstRow = matcher->rowsSettled();
     bool restarted = statistics.patternSet.generation() != refreshedGeneration;
     deferring = !adjusting;
     bool more = false;
     try {
         do {
-            more = matcher->step();
-        } while (more && !adjusting && std::chrono::steady_clock::now() - start < budget);
+            more = matcher->stepUntil(deadline);
+        } while (more && !adjusting && std::chrono::steady_clock::now() < deadline);
     } catch (...) {
         deferring = false;
         throw;
     }
     deferring = false;
-    if (adjusting)
+    // An adjustment follows each step's end, as with a refresh per step: a step cut short only
+    // shows what it has drawn so far, under the settings as they are.
+    bool stepEnded = !matcher->stepUnderWay();
+    if (adjusting && stepEnded)
         return more;
     if (restarted || !more) {
-        refreshOutput();
+        refreshOutput(!adjusting);
         return more;
     }
     // The steps touched the row groups from the first one they worked on to the one now

@@ -82,10 +82,11 @@ public:
     PatternSet& patternSet() override { return statistics.patternSet; }
     void update() override;
 
-    // One idle turn of the match: steps until the budget is spent or the match ends, then one
-    // refresh for what they changed: the rows they touched re-sounded and re-decoded, the
-    // pattern set's new elements taken into the statistics. A restarted or finished match, or
-    // any automatic adjustment (which may move every colour after each step), gets the full
+    // One idle turn of the match: steps until the budget is spent or the match ends (a step
+    // still running at the deadline stops between two positions and goes on at the next turn),
+    // then one refresh for what they changed: the rows they touched re-sounded and re-decoded,
+    // the pattern set's new elements taken into the statistics. A restarted or finished match,
+    // or any automatic adjustment (which may move every colour after each step), gets the full
     // refresh of every step instead, so that the end state is that of a refresh per step.
     // Returns whether work remains.
     bool matchFor(std::chrono::steady_clock::duration budget);
@@ -104,7 +105,8 @@ public:
     void setVerticalDiffusion(double value);
     // After the CGA data or the card changed: the signal, the statistics with the enabled
     // adjustments, and the readouts.
-    void refreshOutput();
+    // adjust: with the automatic adjustments.
+    void refreshOutput(bool adjust = true);
 
     // What the window shows now as one value: the matcher's settings with the decision whether
     // to match taken, and the television's as the table, the decoder and the statistics hold

@@ -9,6 +9,7 @@
 #include "ntsc/composite_signal.h"
 #include "platform/linux/headless.h"
 #include "support/bitmap.h"
+#include "support/file_system_object.h"
 #include "support/vector3.h"
 #include "toolkit/window_class.h"
 
@@ -78,6 +79,7 @@ protected:
         table.burst(burst);
         decoder.calculateBurst(burst);
         matcher.setTelevision(&table, &decoder);
+        matcher.setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
         matcher.setInput(picture);
         matcher.setObserver(&window);
         matcher.initialise();
@@ -578,6 +580,7 @@ struct WindowRig {
         table.burst(burst);
         decoder.calculateBurst(burst);
         matcher.setTelevision(&table, &decoder);
+        matcher.setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
         matcher.setInput(picture);
         matcher.setObserver(&window);
         matcher.initialise();
@@ -615,7 +618,9 @@ bool samePictures(const Bitmap<DWORD>& a, const Bitmap<DWORD>& b) {
 // Idle turns that run several steps and refresh once must end exactly where a refresh after
 // every step ends: picture, signal, statistics, readouts, gamut and CGA data, in every mode,
 // with the per-row choices and with an automatic adjustment. Between turns the picture shown
-// must be the full decoding of the current colour plane and the counts those of a full pass.
+// must be the full decoding of the current colour plane and the counts those of a full pass,
+// also where a turn ended inside a step (every text step and every row group's option trials,
+// with no budget).
 TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
     const struct {
         const char* name;
@@ -628,11 +633,13 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
         {"2bpp auto brightness", 3, 4, -1, -1, true},
         {"text40 height 2", 0, -1, -1, 2, false},
         {"text80 doubled", 1, 3, -1, 0, false},
+        {"text40 auto brightness", 0, -1, -1, 2, true},
         {"auto mode", 4, -1, -1, 1, false},
     };
     Picture picture = colourfulPicture(64, 8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        bool text = c.mode == 0 || c.mode == 1 || c.mode == 4;
         WindowRig perStep;
         WindowRig perTurn;
         for (WindowRig* rig : {&perStep, &perTurn}) {
@@ -649,13 +656,19 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
             if (c.autoBrightness)
                 headlessClick(w.autoBrightnessButton.hWnd());
             ASSERT_TRUE(rig->matcher.isActive());
+            // The text modes really run (with the ROM at hand), not the match before them.
+            ASSERT_EQ(rig->matcher.searchedOptionEnd() > 80, text);
         }
         while (perStep.matcher.step()) {
         }
         int turns = 0;
+        int cutSteps = 0;
         for (bool more = true; more; ++turns) {
-            // No budget: one step a turn, the most refreshes of a few rows.
+            // No budget: one step a turn (one position of a text row group), the most
+            // refreshes of a few rows.
             more = perTurn.window.matchFor(std::chrono::steady_clock::duration::zero());
+            if (perTurn.matcher.stepUnderWay())
+                ++cutSteps;
             WindowRig::dispatchWaiting();
             CompositeSignal full;
             full.table = &perTurn.table;
@@ -675,6 +688,8 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
                 << "turn " << turns;
         }
         EXPECT_GT(turns, 1);
+        // Text rows are cut between positions, option trials between a few options.
+        EXPECT_EQ(cutSteps > 0, text || c.background == 16);
         WindowRig::dispatchWaiting();
 
         const TorvaneWindow& a = perStep.window;
