@@ -121,6 +121,7 @@ void Program::run() {
     window.pictureName = fileNameOf(inputName);
     window.setModel(&matcher, &table, &decoder);
     window.output.setColourPlane(matcher.colourPlane());
+    window.output.setInputPicture(picture);
 
     matchStart = std::chrono::steady_clock::now();
     WindowProgram<TorvaneWindow>::run();
@@ -277,6 +278,7 @@ void Program::openPicture(const String& name) {
     baseName = outputBaseName(name);
     matcher.setInput(picture);
     window.output.setColourPlane(matcher.colourPlane());
+    window.output.setInputPicture(picture);
     window.pictureName = fileNameOf(name);
     window.showPicture();
     window.rematch();
