@@ -289,7 +289,12 @@ private:
     // The better searches work on the matcher's planes and candidates directly.
     friend class RefineSearch;
     friend class LookaheadSearch;
+    friend class TextCells;
+    friend class TextRowSolver;
     std::unique_ptr<RefineSearch> refineSearch;
     // The greedy row error of every option tried, per row group, for the refine search.
     std::vector<std::uint64_t> optionErrors;
+    // The greedy candidates of every option tried, per row group and position, for the refine
+    // search to start other options from; empty where the search did not keep them.
+    std::vector<unsigned short> optionCandidates;
 };

@@ -1,0 +1,301 @@
+#include "model/text_refine.h"
+
+#include "model/cga_matcher.h"
+#include "model/composite_table.h"
+#include "model/ntsc_decoder.h"
+
+#include "support/colour_difference.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A cell drawn at sample 16 of a scratch line: the phases are those of any cell (cells start
+// at multiples of eight samples).
+constexpr int cellStart = 16;
+// Border columns before sample 0 of a colour row.
+constexpr int border = 7;
+
+} // namespace
+
+void TextCells::prepare(CGAMatcher& m, int option) {
+    option_ = option;
+    samples = CGAMatcher::samplesFor(option);
+    lines = m.linesPerRow;
+    // Decoded pixel x depends on samples x - 4 to x + 3.
+    interiorFirst = 4;
+    interiorCount = samples - 7;
+
+    // The glyph line each character shows on each line, read back from the drawing of the
+    // character in white on black.
+    std::vector<Byte> cell(static_cast<std::size_t>(samples));
+    std::vector<std::vector<int>> lineOf(static_cast<std::size_t>(lines), std::vector<int>(256));
+    int width = samples / 8;
+    glyphLines.assign(static_cast<std::size_t>(lines), {});
+    for (int i = 0; i < lines; ++i) {
+        std::vector<int> index(256, -1);
+        for (int ch = 0; ch < 256; ++ch) {
+            m.renderCandidate(option, cell.data(), 0x0f00 | ch, i);
+            int byte = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                byte = (byte << 1) | (cell[static_cast<std::size_t>(bit * width)] == 15 ? 1 : 0);
+            if (index[byte] < 0) {
+                index[byte] = static_cast<int>(glyphLines[i].size());
+                glyphLines[i].push_back(byte);
+            }
+            lineOf[i][ch] = index[byte];
+        }
+    }
+
+    candidates.clear();
+    candidateLines.clear();
+    for (int f = 0; f < 65536; ++f) {
+        if (!m.candidateAllowed(option, f))
+            continue;
+        candidates.push_back(f);
+        for (int i = 0; i < lines; ++i)
+            candidateLines.push_back(static_cast<std::uint8_t>(lineOf[i][f & 255]));
+    }
+
+    // The decoded interior of every glyph line under every attribute.
+    const int* levels = m.table->levels;
+    std::vector<Byte> row(static_cast<std::size_t>(border + cellStart + samples + 16), 0);
+    interior.assign(static_cast<std::size_t>(lines), {});
+    for (int i = 0; i < lines; ++i) {
+        std::vector<Lab>& table = interior[static_cast<std::size_t>(i)];
+        table.resize(glyphLines[i].size() * 256 * interiorCount);
+        for (std::size_t gi = 0; gi < glyphLines[i].size(); ++gi) {
+            int byte = glyphLines[i][gi];
+            for (int a = 0; a < 256; ++a) {
+                Byte foreground = static_cast<Byte>(a & 15);
+                Byte background = static_cast<Byte>(a >> 4);
+                for (int bit = 0; bit < 8; ++bit) {
+                    Byte colour = ((byte << bit) & 0x80) != 0 ? foreground : background;
+                    for (int k = 0; k < width; ++k)
+                        row[static_cast<std::size_t>(border + cellStart + bit * width + k)] =
+                            colour;
+                }
+                Lab* out = table.data() + (gi * 256 + a) * interiorCount;
+                for (int o = 0; o < interiorCount; ++o) {
+                    int j = cellStart + interiorFirst + o + 3;
+                    int s[7];
+                    for (int k = 0; k < 7; ++k) {
+                        int t = j + k;
+                        s[k] =
+                            levels[((row[t] & 15) << 6) | ((row[t + 1] & 15) << 2) | ((t + 1) & 3)];
+                    }
+                    NTSCColour c = m.decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5],
+                                                            s[6], (j + 1) & 3);
+                    LabColour lab =
+                        labFromSRGB(clampedByte(c.red), clampedByte(c.green), clampedByte(c.blue));
+                    out[o] = {static_cast<float>(lab.lightness), static_cast<float>(lab.a),
+                              static_cast<float>(lab.b)};
+                }
+            }
+        }
+    }
+}
+
+void TextCells::closest(const CGAMatcher& m, int g, int p, int count, Scratch& scratch,
+                        std::vector<int>& out) const {
+    int first = p * samples + interiorFirst;
+    std::size_t offsets[9] = {};
+    for (int i = 0; i < lines; ++i) {
+        std::size_t n = glyphLines[static_cast<std::size_t>(i)].size() * 256;
+        offsets[i + 1] = offsets[i] + n;
+    }
+    scratch.lineCost.resize(offsets[lines]);
+    Lab input[16];
+    for (int i = 0; i < lines; ++i) {
+        const Vector3<Byte>* pixels = m.picture.row(g * lines + i);
+        for (int o = 0; o < interiorCount; ++o) {
+            const Vector3<Byte>& c = pixels[first + o];
+            LabColour lab = labFromSRGB(c.x, c.y, c.z);
+            input[o] = {static_cast<float>(lab.lightness), static_cast<float>(lab.a),
+                        static_cast<float>(lab.b)};
+        }
+        const Lab* table = interior[static_cast<std::size_t>(i)].data();
+        float* cost = scratch.lineCost.data() + offsets[i];
+        std::size_t n = offsets[i + 1] - offsets[i];
+        for (std::size_t e = 0; e < n; ++e) {
+            const Lab* decoded = table + e * interiorCount;
+            float sum = 0;
+            for (int o = 0; o < interiorCount; ++o) {
+                float dl = decoded[o].lightness - input[o].lightness;
+                float da = decoded[o].a - input[o].a;
+                float db = decoded[o].b - input[o].b;
+                sum += std::sqrt(dl * dl + da * da + db * db);
+            }
+            cost[e] = sum;
+        }
+    }
+    scratch.ranked.resize(candidates.size());
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        int f = candidates[c];
+        int a = f >> 8;
+        const std::uint8_t* index = candidateLines.data() + c * lines;
+        float sum = 0;
+        for (int i = 0; i < lines; ++i)
+            sum += scratch.lineCost[offsets[i] + static_cast<std::size_t>(index[i]) * 256 + a];
+        scratch.ranked[c] = {sum, f};
+    }
+    std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), candidates.size());
+    std::partial_sort(scratch.ranked.begin(), scratch.ranked.begin() + keep, scratch.ranked.end());
+    out.clear();
+    for (std::size_t k = 0; k < keep; ++k)
+        out.push_back(scratch.ranked[k].second);
+}
+
+// ---- The row solver ----------------------------------------------------------
+
+void TextRowSolver::prepare(const CGAMatcher& m, int option) {
+    option_ = -1;
+    samples = CGAMatcher::samplesFor(option);
+    lines_ = m.linesPerRow;
+    int width = m.width;
+    int end = width / CGAMatcher::positionStepFor(option) * CGAMatcher::positionStepFor(option);
+    positions = end / samples;
+    unary.assign(static_cast<std::size_t>(positions), Range());
+    pair.assign(static_cast<std::size_t>(std::max(positions - 1, 0)), Range());
+    // Which cells samples lo to hi belong to: first to last, or none (first < 0).
+    auto cellsOf = [&](int lo, int hi, int& first, int& last) {
+        lo = std::max(lo, 0);
+        hi = std::min(hi, end - 1);
+        first = lo > hi ? -1 : lo / samples;
+        last = lo > hi ? -1 : hi / samples;
+    };
+    // Each term goes to the one cell or the pair of cells it depends on; a term of no cell is
+    // the same for every row and is left out. The terms of a cell, or of a pair, must be one
+    // run of pixels (and one of blurred pixels) for the sums to be taken as ranges.
+    std::vector<int> count(static_cast<std::size_t>(2 * positions), 0);
+    std::vector<int> blurCount(static_cast<std::size_t>(2 * positions), 0);
+    auto add = [&](int first, int last, int x, bool blurred) {
+        if (first < 0)
+            return true;
+        if (last > first + 1)
+            return false;
+        int slot = last == first ? 2 * first : 2 * first + 1;
+        Range& r = last == first ? unary[static_cast<std::size_t>(first)]
+                                 : pair[static_cast<std::size_t>(first)];
+        int& n = (blurred ? blurCount : count)[static_cast<std::size_t>(slot)];
+        int& low = blurred ? r.blurLow : r.low;
+        int& high = blurred ? r.blurHigh : r.high;
+        if (n == 0)
+            low = x;
+        else if (high != x)
+            return false;
+        high = x + 1;
+        ++n;
+        return true;
+    };
+    for (int x = 0; x < width; ++x) {
+        int first, last;
+        // Decoded pixel x depends on samples x - 4 to x + 3; blurred pixel x on the decoded
+        // pixels four either side (the line's ends repeated).
+        cellsOf(x - 4, x + 3, first, last);
+        if (!add(first, last, x, false))
+            return;
+        cellsOf(std::max(x - 4, 0) - 4, std::min(x + 4, width - 1) + 3, first, last);
+        if (!add(first, last, x, true))
+            return;
+    }
+    option_ = option;
+}
+
+std::int64_t TextRowSolver::terms(std::vector<LineObjective>& lines, Scratch& scratch,
+                                  const Range& range) const {
+    std::int64_t sum = 0;
+    for (int i = 0; i < lines_; ++i)
+        sum += lines[static_cast<std::size_t>(i)].termsOf(
+            scratch.rows[static_cast<std::size_t>(i)].data(), range.low, range.high, range.blurLow,
+            range.blurHigh);
+    return sum;
+}
+
+void TextRowSolver::draw(CGAMatcher& m, Scratch& scratch, int p, int candidate) const {
+    for (int i = 0; i < lines_; ++i)
+        m.renderCandidate(option_,
+                          scratch.rows[static_cast<std::size_t>(i)].data() + p * samples + 7,
+                          candidate, i);
+}
+
+std::int64_t TextRowSolver::solve(CGAMatcher& m, std::vector<LineObjective>& lines, int g,
+                                  std::vector<int>& candidates, const std::vector<int>& lists,
+                                  int stride, int listLength, Scratch& scratch) const {
+    std::vector<std::vector<Byte>>& rows = scratch.rows;
+    std::vector<int>& choices = scratch.choices;
+    std::vector<std::int64_t>& unaryError = scratch.unaryError;
+    std::vector<std::int64_t>& best = scratch.best;
+    std::vector<std::int64_t>& next = scratch.next;
+    std::vector<int>& from = scratch.from;
+    int rowBytes = m.colourPlane_.width();
+    rows.resize(static_cast<std::size_t>(lines_));
+    for (int i = 0; i < lines_; ++i) {
+        const Byte* plane = m.colourPlane_.row(g * lines_ + i);
+        rows[static_cast<std::size_t>(i)].assign(plane, plane + rowBytes);
+    }
+    // Each position's choices: the current cell first (ties keep it), then its list.
+    int n = listLength + 1;
+    choices.assign(static_cast<std::size_t>(positions) * n, -1);
+    unaryError.assign(static_cast<std::size_t>(positions) * n, 0);
+    for (int p = 0; p < positions; ++p) {
+        int* c = choices.data() + static_cast<std::size_t>(p) * n;
+        c[0] = candidates[static_cast<std::size_t>(p)];
+        int k = 1;
+        for (int e = 0; e < listLength; ++e) {
+            int f = lists[static_cast<std::size_t>(p) * stride + e];
+            if (f != c[0] && std::find(c, c + k, f) == c + k)
+                c[k++] = f;
+        }
+        for (int e = 0; e < k; ++e) {
+            draw(m, scratch, p, c[e]);
+            unaryError[static_cast<std::size_t>(p) * n + e] =
+                terms(lines, scratch, unary[static_cast<std::size_t>(p)]);
+        }
+    }
+    from.assign(static_cast<std::size_t>(positions) * n, 0);
+    best.assign(unaryError.begin(), unaryError.begin() + n);
+    next.resize(static_cast<std::size_t>(n));
+    for (int p = 0; p + 1 < positions; ++p) {
+        const int* c1 = choices.data() + static_cast<std::size_t>(p) * n;
+        const int* c2 = c1 + n;
+        std::fill(next.begin(), next.end(), INT64_MAX);
+        for (int k1 = 0; k1 < n && c1[k1] >= 0; ++k1) {
+            draw(m, scratch, p, c1[k1]);
+            std::int64_t base = best[static_cast<std::size_t>(k1)];
+            for (int k2 = 0; k2 < n && c2[k2] >= 0; ++k2) {
+                // Terms are never negative: a path already no better needs no scoring.
+                if (base >= next[static_cast<std::size_t>(k2)])
+                    continue;
+                draw(m, scratch, p + 1, c2[k2]);
+                std::int64_t e = base + terms(lines, scratch, pair[static_cast<std::size_t>(p)]);
+                if (e < next[static_cast<std::size_t>(k2)]) {
+                    next[static_cast<std::size_t>(k2)] = e;
+                    from[static_cast<std::size_t>(p + 1) * n + k2] = k1;
+                }
+            }
+        }
+        for (int k2 = 0; k2 < n; ++k2) {
+            if (c2[k2] >= 0)
+                next[static_cast<std::size_t>(k2)] +=
+                    unaryError[static_cast<std::size_t>(p + 1) * n + k2];
+        }
+        best.swap(next);
+    }
+    int k = 0;
+    for (int e = 1; e < n; ++e) {
+        if (choices[static_cast<std::size_t>(positions - 1) * n + e] >= 0 &&
+            best[static_cast<std::size_t>(e)] < best[static_cast<std::size_t>(k)])
+            k = e;
+    }
+    std::int64_t total = best[static_cast<std::size_t>(k)];
+    for (int p = positions - 1; p >= 0; --p) {
+        int f = choices[static_cast<std::size_t>(p) * n + k];
+        candidates[static_cast<std::size_t>(p)] = f;
+        for (int i = 0; i < lines_; ++i)
+            m.renderCandidate(option_, m.colourPlane_.row(g * lines_ + i) + p * samples + 7, f, i);
+        k = from[static_cast<std::size_t>(p) * n + k];
+    }
+    return total;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// The refine search's candidates in the text modes. A text position has up to 65536 candidates
+// (character and attribute); most of a cell's decoded pixels depend on the cell's own samples
+// only (the decoder's window spans eight samples, a 40-column cell sixteen), so how close the
+// interior of each cell comes to the input can be scored without its neighbours, once per
+// position, for every distinct cell the character set shows. The decoded interior colours of
+// every glyph line under every attribute are tabulated once per match; a position's score of a
+// cell is then a few table reads and colour distances per pixel. The best cells by that score
+// are the ones the refine search tries against its exact (neighbourhood) objective.
+
+#include "model/line_objective.h"
+
+#include <cstdint>
+#include <vector>
+
+class CGAMatcher;
+
+class TextCells {
+public:
+    // Per thread: the sums of one position.
+    struct Scratch {
+        std::vector<float> lineCost; // per line: per distinct glyph line, per attribute
+        std::vector<std::pair<float, int>> ranked;
+    };
+
+    // Tabulates the option's cells (a text option of the matcher's current match).
+    void prepare(CGAMatcher& matcher, int option);
+    int option() const { return option_; }
+
+    // The count candidates whose cell interiors come closest to the input at position p of row
+    // group g, closest first, into out.
+    void closest(const CGAMatcher& matcher, int g, int p, int count, Scratch& scratch,
+                 std::vector<int>& out) const;
+
+private:
+    struct Lab {
+        float lightness, a, b;
+    };
+    int option_ = -1;
+    int samples = 0;
+    int lines = 0;
+    int interiorFirst = 0; // first pixel of a cell that depends on the cell alone
+    int interiorCount = 0;
+    // The glyph lines the character set uses, per line of a row group: their bytes.
+    std::vector<std::vector<int>> glyphLines;
+    // Decoded interior pixels: [line][glyph line index][attribute][pixel].
+    std::vector<std::vector<Lab>> interior;
+    // Every candidate the search may choose, with the index of its glyph line per line.
+    std::vector<int> candidates;
+    std::vector<std::uint8_t> candidateLines; // lines entries per candidate
+};
+
+// The best row of cells out of a shortlist per position, exactly, for the perceptual objective
+// in 40-column text: there a decoded pixel spans eight samples and a blurred one sixteen, so
+// every term of a line depends on one cell or on two neighbouring ones, and the line's error is
+// a sum along a chain. A dynamic programme over the positions (Viterbi, the cell before as the
+// state) finds the row whose error is lowest among every combination of shortlisted cells.
+class TextRowSolver {
+public:
+    // Per thread: the working state of one row group.
+    struct Scratch {
+        std::vector<std::vector<Byte>> rows;
+        std::vector<int> choices; // per position: its list
+        std::vector<std::int64_t> best, next;
+        std::vector<int> from; // per position and entry: the entry before on the best path
+        std::vector<std::int64_t> unaryError;
+    };
+
+    // Sets up the partition of a line's terms for the matcher's current match; ready tells
+    // whether the option's rows can be solved so (cells of sixteen samples).
+    void prepare(const CGAMatcher& matcher, int option);
+    bool ready() const { return option_ >= 0; }
+    int option() const { return option_; }
+
+    // Chooses the cells of row group g, position p from candidates[p] and the listLength
+    // entries of lists from p * stride; lines hold the group's line objectives (prepared).
+    // The colour plane and candidates then hold the best row; returns the error of that row
+    // over every term that depends on a cell (the line objectives' kept terms are not updated).
+    std::int64_t solve(CGAMatcher& matcher, std::vector<LineObjective>& lines, int g,
+                       std::vector<int>& candidates, const std::vector<int>& lists, int stride,
+                       int listLength, Scratch& scratch) const;
+
+private:
+    struct Range {
+        int low = 0, high = 0, blurLow = 0, blurHigh = 0;
+    };
+    std::int64_t terms(std::vector<LineObjective>& lines, Scratch& scratch,
+                       const Range& range) const;
+    void draw(CGAMatcher& matcher, Scratch& scratch, int p, int candidate) const;
+
+    int option_ = -1;
+    int samples = 0;
+    int lines_ = 0;
+    int positions = 0;
+    std::vector<Range> unary; // terms of one cell, per position
+    std::vector<Range> pair;  // terms of cells p and p + 1, per p
+};
