@@ -121,6 +121,7 @@ void Program::run() {
     window.pictureName = fileNameOf(inputName);
     window.setModel(&matcher, &table, &decoder);
     window.output.setColourPlane(matcher.colourPlane());
+    window.output.setInputPicture(picture);
 
     matchStart = std::chrono::steady_clock::now();
     WindowProgram<TorvaneWindow>::run();
@@ -143,6 +144,13 @@ bool Program::idle() {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - matchStart).count();
         matchRunning = false;
         refreshStatus();
+        // From a terminal, each match's end is there to read (and to wait for) as well.
+        if (standardOutput.usable()) {
+            try {
+                writeLine(fileNameOf(inputName) + String(": ") + window.status());
+            } catch (const Exception&) {
+            }
+        }
     }
     matchRunning = more;
     return more;
@@ -277,6 +285,7 @@ void Program::openPicture(const String& name) {
     baseName = outputBaseName(name);
     matcher.setInput(picture);
     window.output.setColourPlane(matcher.colourPlane());
+    window.output.setInputPicture(picture);
     window.pictureName = fileNameOf(name);
     window.showPicture();
     window.rematch();

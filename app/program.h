@@ -32,6 +32,7 @@ public:
     bool romAvailable() override;
     void tick() override;
     void matchRestarted() override;
+    void showNote(const String& text) override { setNote(text); }
 
     // The torvane-batch options that give the outputs the window would save now.
     BatchOptions batchOptions() const;

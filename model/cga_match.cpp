@@ -236,6 +236,7 @@ void CGAMatcher::startMatch() {
     searching = optionEnd > firstOption + 1;
     refineSearch.reset();
     optionErrors.clear();
+    optionCandidates.clear();
     if (settings_.search == Search::refine && searching)
         optionErrors.assign(static_cast<std::size_t>(groups) * (optionEnd - firstOption), noError);
     samplesPerPosition = samplesFor(currentOption);
@@ -569,6 +570,18 @@ bool CGAMatcher::stepUntil(std::chrono::steady_clock::time_point deadline) {
                 diffuse(row, x, best);
         }
         rowError = trial.rowError;
+        if (!optionErrors.empty()) {
+            int positions = end / s;
+            int options = optionEnd - firstOption;
+            std::size_t stride = static_cast<std::size_t>(width / 4);
+            if (optionCandidates.empty())
+                optionCandidates.assign(optionErrors.size() * stride, 0);
+            unsigned short* kept =
+                optionCandidates.data() +
+                (static_cast<std::size_t>(r / linesPerRow) * options + (c - firstOption)) * stride;
+            for (int p = 0; p < positions; ++p)
+                kept[p] = static_cast<unsigned short>(trial.best[static_cast<std::size_t>(p)]);
+        }
     } else {
         if (!searchPositions(stepSearch, deadline))
             return true;

@@ -282,4 +282,7 @@ private:
     std::unique_ptr<RefineSearch> refineSearch;
     // The greedy row error of every option tried, per row group, for the refine search.
     std::vector<std::uint64_t> optionErrors;
+    // The greedy candidates of every option tried, per row group and position, for the refine
+    // search to start other options from; empty where the search did not keep them.
+    std::vector<unsigned short> optionCandidates;
 };

@@ -2,9 +2,11 @@
 
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
+#include "support/colour_batch.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -12,7 +14,7 @@ namespace {
 constexpr double termScale = 4096;
 
 // Gaussian of sigma 1.5 samples, cut at four samples each side (the rest is under 1%).
-constexpr int blurRadius = 4;
+constexpr int blurRadius = perceptualBlurRadius;
 const float blurWeights[blurRadius + 1] = {1.0f, 0.800737f, 0.411112f, 0.135335f, 0.028566f};
 
 float blurNorm() {
@@ -24,11 +26,89 @@ float blurNorm() {
 
 constexpr int cacheBits = 14;
 
-std::int64_t quantised(double difference) {
-    return std::llround(difference * termScale);
+// Differences are never negative.
+std::int64_t quantised(float difference) {
+    return static_cast<std::int64_t>(static_cast<double>(difference) * termScale + 0.5);
+}
+
+// Pixel x of line after the blur, in linear light.
+void blurredLinear(const LinearColour* line, int width, int x, float& red, float& green,
+                   float& blue) {
+    float r = 0, g = 0, b = 0;
+    if (x >= blurRadius && x + blurRadius < width) {
+        // The same sums in the same order, without the clamping.
+        const LinearColour* p = line + x - blurRadius;
+        for (int k = 0; k <= 2 * blurRadius; ++k) {
+            float w = blurWeights[k < blurRadius ? blurRadius - k : k - blurRadius];
+            r += w * p[k].red;
+            g += w * p[k].green;
+            b += w * p[k].blue;
+        }
+    } else {
+        for (int k = -blurRadius; k <= blurRadius; ++k) {
+            const LinearColour& p = line[std::clamp(x + k, 0, width - 1)];
+            float w = blurWeights[k < 0 ? -k : k];
+            r += w * p.red;
+            g += w * p.green;
+            b += w * p.blue;
+        }
+    }
+    static const float norm = blurNorm();
+    red = r * norm;
+    green = g * norm;
+    blue = b * norm;
 }
 
 } // namespace
+
+std::int64_t perceptualTermOf(float difference) {
+    return quantised(difference);
+}
+
+std::int64_t perceptualTerm(const LabColour& first, const LabColour& second) {
+    return quantised(ciede2000Single(first, second));
+}
+
+void blurredLabs(const LinearColour* line, int width, LabColour* out) {
+    for (int x = 0; x < width; x += 4) {
+        float red[4], green[4], blue[4];
+        for (int k = 0; k < 4; ++k)
+            blurredLinear(line, width, std::min(x + k, width - 1), red[k], green[k], blue[k]);
+        LabBatch lab;
+        labFromLinearBatch(red, green, blue, lab);
+        for (int k = 0; k < 4 && x + k < width; ++k)
+            out[x + k] = {lab.lightness[k], lab.a[k], lab.b[k]};
+    }
+}
+
+std::int64_t blurredTerms(const LabColour* inputBlurLab, const LinearColour* line, int width,
+                          int low, int high, std::int64_t* out, std::int64_t bound) {
+    std::int64_t sum = 0;
+    int x = (low + perceptualBlurStep - 1) / perceptualBlurStep * perceptualBlurStep;
+    while (x < high && sum < bound) {
+        // Up to four pixels; spare lanes repeat the first.
+        int pixels[4];
+        int count = 0;
+        for (; count < 4 && x < high; ++count, x += perceptualBlurStep)
+            pixels[count] = x;
+        float red[4], green[4], blue[4];
+        LabBatch input, blurred;
+        for (int k = 0; k < 4; ++k) {
+            int p = pixels[k < count ? k : 0];
+            blurredLinear(line, width, p, red[k], green[k], blue[k]);
+            input.set(k, inputBlurLab[p]);
+        }
+        labFromLinearBatch(red, green, blue, blurred);
+        float difference[4];
+        ciede2000Batch(input, blurred, difference);
+        for (int k = 0; k < count; ++k) {
+            std::int64_t term = perceptualBlurStep * quantised(difference[k]);
+            out[pixels[k]] = term;
+            sum += term;
+        }
+    }
+    return sum;
+}
 
 void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
                             const NTSCDecoder& decoder_, const Vector3<Byte>* input,
@@ -51,6 +131,7 @@ void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
     decodedLinear.assign(n, Linear{0, 0, 0});
     trialLinear.assign(n, Linear{0, 0, 0});
     termsLinear.assign(n, Linear{0, 0, 0});
+    termsBlurred.assign(n, 0);
     if (labCache.empty())
         labCache.resize(std::size_t(1) << cacheBits);
     inputLab.resize(n);
@@ -62,8 +143,7 @@ void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
                      static_cast<float>(linearFromSRGB(input[x].y)),
                      static_cast<float>(linearFromSRGB(input[x].z))};
     }
-    for (int x = 0; x < width; ++x)
-        inputBlurLab[x] = blurredLab(linear.data(), x);
+    blurredLabs(linear.data(), width, inputBlurLab.data());
 }
 
 void LineObjective::decodedPixel(const Byte* colours, int x, int& red, int& green,
@@ -103,25 +183,7 @@ std::int64_t LineObjective::pixelTerm(int x, int red, int green, int blue) {
         entry.key = key;
         entry.lab = labFromSRGB(red, green, blue);
     }
-    return quantised(ciede2000Quick(inputLab[x], entry.lab));
-}
-
-LabColour LineObjective::blurredLab(const Linear* line, int x) const {
-    // The ends of the line stand for the pixels beyond them.
-    float r = 0, g = 0, b = 0;
-    for (int k = -blurRadius; k <= blurRadius; ++k) {
-        const Linear& p = line[std::clamp(x + k, 0, width - 1)];
-        float w = blurWeights[k < 0 ? -k : k];
-        r += w * p.red;
-        g += w * p.green;
-        b += w * p.blue;
-    }
-    float norm = blurNorm();
-    return labFromLinear(r * norm, g * norm, b * norm);
-}
-
-std::int64_t LineObjective::blurTerm(const Linear* decoded, int x) const {
-    return quantised(ciede2000Quick(inputBlurLab[x], blurredLab(decoded, x)));
+    return perceptualTerm(inputLab[x], entry.lab);
 }
 
 void LineObjective::range(int first, int end, int& low, int& high, int& blurLow,
@@ -154,8 +216,7 @@ std::int64_t LineObjective::score(const Byte* colours) {
                             static_cast<float>(linearFromSRGB(g)),
                             static_cast<float>(linearFromSRGB(b))};
     }
-    for (int x = 0; x < width; ++x)
-        blurTerms[x] = blurTerm(decodedLinear.data(), x);
+    blurredTerms(inputBlurLab.data(), decodedLinear.data(), width, 0, width, blurTerms.data());
     return total();
 }
 
@@ -200,12 +261,8 @@ std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end,
                           static_cast<float>(linearFromSRGB(g)),
                           static_cast<float>(linearFromSRGB(b))};
     }
-    for (int x = trialBlurLow; x < trialBlurHigh; ++x) {
-        trialBlurTerms[x] = blurTerm(trialLinear.data(), x);
-        sum += trialBlurTerms[x];
-        if (sum >= bound)
-            return sum;
-    }
+    sum += blurredTerms(inputBlurLab.data(), trialLinear.data(), width, trialBlurLow,
+                        trialBlurHigh, trialBlurTerms.data(), bound - sum);
     return sum;
 }
 
@@ -221,12 +278,8 @@ void LineObjective::commit() {
 }
 
 std::int64_t LineObjective::total() const {
-    std::int64_t sum = 0;
-    for (std::int64_t t : terms)
-        sum += t;
-    for (std::int64_t t : blurTerms)
-        sum += t;
-    return sum;
+    return std::accumulate(terms.begin(), terms.end(), std::int64_t(0)) +
+           std::accumulate(blurTerms.begin(), blurTerms.end(), std::int64_t(0));
 }
 
 std::int64_t LineObjective::termsOf(const Byte* colours, int low, int high, int blurLow,
@@ -248,7 +301,6 @@ std::int64_t LineObjective::termsOf(const Byte* colours, int low, int high, int 
                           static_cast<float>(linearFromSRGB(g)),
                           static_cast<float>(linearFromSRGB(b))};
     }
-    for (int x = blurLow; x < blurHigh; ++x)
-        sum += blurTerm(termsLinear.data(), x);
-    return sum;
+    return sum + blurredTerms(inputBlurLab.data(), termsLinear.data(), width, blurLow, blurHigh,
+                              termsBlurred.data());
 }

@@ -10,8 +10,9 @@
 //   diffused error);
 // - perceptual: for every input pixel, the CIEDE2000 difference between it and the decoded
 //   pixel centred on it (the decoder's exact filter), plus the same difference between the two
-//   lines after a horizontal Gaussian blur of sigma 1.5 samples in linear light. The blurred
-//   term keeps dither and gradients that the pixel term alone flattens.
+//   lines after a horizontal Gaussian blur of sigma 1.5 samples in linear light (at every
+//   second pixel, counted twice). The blurred term keeps dither and gradients that the pixel
+//   term alone flattens.
 //
 // Terms are kept per sample as integers (differences in units of 1/4096), so that the sum of a
 // window and the sum of the whole line agree exactly: a change accepted because its window sum
@@ -31,6 +32,30 @@ class CompositeTable;
 class NTSCDecoder;
 
 using RefineObjective = MatcherSettings::Objective;
+
+// The perceptual measure's pieces, shared with the graphics modes' tabulated form
+// (GraphicsLine), which must give the same terms to the last unit.
+struct LinearColour {
+    float red, green, blue;
+};
+// A colour difference as a term: CIEDE2000 (ciede2000Single) in units of 1/4096.
+std::int64_t perceptualTerm(const LabColour& first, const LabColour& second);
+// The term of a difference ciede2000Batch gave.
+std::int64_t perceptualTermOf(float difference);
+// Every pixel of a line of width linear-light pixels after the horizontal blur, in L*a*b*; the
+// ends of the line stand for the pixels beyond them.
+void blurredLabs(const LinearColour* line, int width, LabColour* out);
+// The blurred terms of pixels low to high - 1 (the ones of the blur step): the differences
+// between the blurred input and the blurred line there, each counted perceptualBlurStep times,
+// written to out[x]; returns their sum. Computed four at a time: stops once the sum reaches
+// bound (the result is then at least bound and out incomplete).
+std::int64_t blurredTerms(const LabColour* inputBlurLab, const LinearColour* line, int width,
+                          int low, int high, std::int64_t* out, std::int64_t bound = INT64_MAX);
+// The reach of the blur: pixels each side.
+constexpr int perceptualBlurRadius = 4;
+// The blurred terms are taken at every second pixel (and counted twice): a blur of sigma 1.5
+// changes too little from one pixel to the next for the others to add more than time.
+constexpr int perceptualBlurStep = 2;
 
 class LineObjective {
 public:
@@ -59,16 +84,11 @@ public:
     std::int64_t termsOf(const Byte* colours, int low, int high, int blurLow, int blurHigh);
 
 private:
-    struct Linear {
-        float red, green, blue;
-    };
+    using Linear = LinearColour;
     // Decoded pixel centred on input pixel x, as bytes.
     void decodedPixel(const Byte* colours, int x, int& red, int& green, int& blue) const;
     int filteredSignal(const Byte* colours, int x) const;
     std::int64_t pixelTerm(int x, int red, int green, int blue);
-    std::int64_t blurTerm(const Linear* decoded, int x) const;
-    // Pixel x of line after the blur, in L*a*b*.
-    LabColour blurredLab(const Linear* line, int x) const;
     // The ranges of terms a change of samples first to end - 1 alters: [low, high) clipped.
     void range(int first, int end, int& low, int& high, int& blurLow, int& blurHigh) const;
 
@@ -89,7 +109,8 @@ private:
     std::vector<Linear> trialLinear;
     std::vector<std::int64_t> trialTerms;
     std::vector<std::int64_t> trialBlurTerms;
-    std::vector<Linear> termsLinear; // termsOf's decoded pixels
+    std::vector<Linear> termsLinear;         // termsOf's decoded pixels
+    std::vector<std::int64_t> termsBlurred; // and its blurred terms
 
     // Decoded colours repeat: the Lab colour of recent byte triples.
     struct CacheEntry {

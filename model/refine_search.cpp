@@ -25,7 +25,7 @@ constexpr int textRowShortlist = 8;
 constexpr int textJointAttributes = 16;
 // Options besides the greedy one that the first pass refines a row group under, the closest by
 // the greedy search's own row error.
-constexpr int optionsRevisited = 3;
+constexpr int optionsRevisited = 6;
 // Sweeps that an option other than the greedy one gets before it is compared.
 constexpr int alternativeSweeps = 2;
 
@@ -36,6 +36,7 @@ constexpr int alternativeSweeps = 2;
 // One thread's working state: the objective of every line of a row group, and room to put a
 // row group back when another option did not pay.
 struct RefineSearch::Worker {
+    std::vector<GraphicsLine> graphicsLines;
     std::vector<LineObjective> lines;
     std::vector<LineObjective> signalLines; // text shortlists
     std::vector<Byte> savedRows;
@@ -43,6 +44,11 @@ struct RefineSearch::Worker {
     std::vector<std::pair<std::int64_t, int>> ranked;
     TextCells::Scratch cells;
     TextRowSolver::Scratch rowSolver;
+};
+
+struct RefineSearch::OptionColours {
+    std::once_flag built;
+    GraphicsColours colours;
 };
 
 RefineSearch::RefineSearch() = default;
@@ -81,6 +87,14 @@ bool RefineSearch::start(CGAMatcher& matcher) {
         }
     }
     workers.clear();
+    optionColours.clear();
+    if (tabulated(matcher)) {
+        optionColours.resize(static_cast<std::size_t>(matcher.optionEnd));
+        for (int option = matcher.firstOption; option < matcher.optionEnd; ++option)
+            optionColours[static_cast<std::size_t>(option)] = std::make_unique<OptionColours>();
+        // Nothing is drawn outside the matched samples: the colour the plane was filled with.
+        borderColour = matcher.colourPlane_.row(0)[0];
+    }
     textLists.clear();
     int last = matcher.optionEnd - 1;
     if (objective == RefineObjective::perceptual && last >= 80) {
@@ -98,8 +112,9 @@ bool RefineSearch::step(CGAMatcher& matcher) {
     int threads =
         matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads()) : pool.threads();
     int count = groupCount();
-    // One row group a thread: a step stays short enough for the window to follow.
-    int band = std::min(count - nextGroup, threads);
+    // One row group a thread (a few of the quick tabulated ones): a step stays short enough
+    // for the window to follow.
+    int band = std::min(count - nextGroup, tabulated(matcher) ? 4 * threads : threads);
     int bandEnd = nextGroup + band;
     std::mutex idleMutex;
     pool.run(
@@ -117,7 +132,10 @@ bool RefineSearch::step(CGAMatcher& matcher) {
             }
             if (worker == nullptr)
                 worker = std::make_unique<Worker>();
-            refineGroup(matcher, *worker, nextGroup + part);
+            if (tabulated(matcher))
+                refineTabulatedGroup(matcher, *worker, nextGroup + part);
+            else
+                refineGroup(matcher, *worker, nextGroup + part);
             std::lock_guard<std::mutex> lock(idleMutex);
             workers.push_back(std::move(worker));
         },
@@ -154,6 +172,21 @@ std::int64_t RefineSearch::totalError() const {
 
 // ---- One row group ---------------------------------------------------------
 
+std::vector<int> RefineSearch::optionsToRevisit(const CGAMatcher& matcher, int g,
+                                                int current) const {
+    int first = matcher.firstOption;
+    int n = matcher.optionEnd - first;
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), first);
+    const std::uint64_t* errors = matcher.optionErrors.data() + static_cast<std::size_t>(g) * n;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return errors[a - first] < errors[b - first]; });
+    order.erase(std::remove(order.begin(), order.end(), current), order.end());
+    if (order.size() > static_cast<std::size_t>(optionsRevisited))
+        order.resize(static_cast<std::size_t>(optionsRevisited));
+    return order;
+}
+
 std::int64_t RefineSearch::scoreGroup(CGAMatcher& matcher, Worker& worker, int g,
                                       const Group& group) {
     (void)group;
@@ -174,6 +207,19 @@ std::int64_t RefineSearch::scoreGroup(CGAMatcher& matcher, Worker& worker, int g
     return sum;
 }
 
+template <class Sweeps> bool RefineSearch::adoptIfBetter(Group& group, Group& other, Sweeps sweeps) {
+    // Another setting is judged on its first sweeps; only the one that wins is refined to the
+    // end.
+    int run = sweeps(other, std::min(passLimit, alternativeSweeps));
+    if (other.error >= group.error)
+        return false;
+    if (run < passLimit)
+        sweeps(other, passLimit - run);
+    other.revisited = true;
+    group = std::move(other);
+    return true;
+}
+
 void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
     Group& group = groups[static_cast<std::size_t>(g)];
     if (group.settled)
@@ -188,36 +234,16 @@ void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
     }
 
     // The greedy option and the closest others, each refined to the end; the best stays.
-    // Sweeps until one changes nothing or limit sweeps have run; the number run.
     auto sweeps = [&](Group& candidate, int limit) {
-        int k = 0;
-        while (k < limit) {
-            bool any = false;
+        return repeatSweeps(limit, [&](bool& any) {
             candidate.error = sweep(matcher, worker, g, candidate, any);
-            ++k;
-            if (!any)
-                return passLimit;
-        }
-        return k;
+        });
     };
     group.error = scoreGroup(matcher, worker, g, group);
     sweeps(group, passLimit);
-    int first = matcher.firstOption;
-    int n = matcher.optionEnd - first;
-    std::vector<int> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), first);
-    const std::uint64_t* errors = matcher.optionErrors.data() + static_cast<std::size_t>(g) * n;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return errors[a - first] < errors[b - first]; });
     int lines = matcher.linesPerRow;
     int rowBytes = matcher.colourPlane_.width();
-    int tried = 0;
-    for (int option : order) {
-        if (tried == optionsRevisited)
-            break;
-        if (option == group.option)
-            continue;
-        ++tried;
+    for (int option : optionsToRevisit(matcher, g, group.option)) {
         worker.savedRows.resize(static_cast<std::size_t>(lines) * rowBytes);
         for (int i = 0; i < lines; ++i)
             std::copy_n(matcher.colourPlane_.row(g * lines + i), rowBytes,
@@ -225,17 +251,9 @@ void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
         Group other;
         other.option = option;
         freshStart(matcher, worker, g, other);
-        // Another setting is judged on its first sweeps; only the one that wins is refined to
-        // the end.
         other.error = scoreGroup(matcher, worker, g, other);
-        int run = sweeps(other, std::min(passLimit, alternativeSweeps));
-        if (other.error < group.error) {
-            if (run < passLimit)
-                sweeps(other, passLimit - run);
-            other.revisited = true;
-            group = other;
+        if (adoptIfBetter(group, other, sweeps))
             continue;
-        }
         for (int i = 0; i < lines; ++i)
             std::copy_n(worker.savedRows.data() + static_cast<std::size_t>(i) * rowBytes, rowBytes,
                         matcher.colourPlane_.row(g * lines + i));
@@ -324,6 +342,160 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
     for (int i = 0; i < lines; ++i)
         sum += worker.lines[static_cast<std::size_t>(i)].total();
     return sum;
+}
+
+// ---- The tabulated graphics row groups --------------------------------------
+
+bool RefineSearch::tabulated(const CGAMatcher& matcher) const {
+    return objective == RefineObjective::perceptual && matcher.optionEnd <= 80;
+}
+
+const GraphicsColours& RefineSearch::coloursOf(CGAMatcher& matcher, int option) {
+    OptionColours& entry = *optionColours[static_cast<std::size_t>(option)];
+    std::call_once(entry.built, [&] {
+        Byte samples[17][4];
+        for (int f = 0; f < 16; ++f)
+            matcher.drawCandidate(option, samples[f], f, 0);
+        std::fill_n(samples[GraphicsColours::border], 4, borderColour);
+        entry.colours.build(option, *matcher.table, *matcher.decoder, samples);
+    });
+    return entry.colours;
+}
+
+std::int64_t RefineSearch::scoreTabulated(CGAMatcher& matcher, Worker& worker,
+                                          const Group& group) {
+    const GraphicsColours& colours = coloursOf(matcher, group.option);
+    int lines = matcher.linesPerRow;
+    std::int64_t sum = 0;
+    for (int i = 0; i < lines; ++i)
+        sum += worker.graphicsLines[static_cast<std::size_t>(i)].score(colours,
+                                                                       group.candidates.data());
+    return sum;
+}
+
+void RefineSearch::refineTabulatedGroup(CGAMatcher& matcher, Worker& worker, int g) {
+    Group& group = groups[static_cast<std::size_t>(g)];
+    if (group.settled)
+        return;
+    int lines = matcher.linesPerRow;
+    worker.graphicsLines.resize(static_cast<std::size_t>(lines));
+    for (int i = 0; i < lines; ++i)
+        worker.graphicsLines[static_cast<std::size_t>(i)].prepare(
+            matcher.picture.row(g * lines + i), matcher.width,
+            static_cast<int>(group.candidates.size()));
+    group.error = scoreTabulated(matcher, worker, group);
+    bool changed = false;
+    if (currentPass > 1 || !matcher.searchesSeveralOptions() || matcher.optionErrors.empty()) {
+        group.error = sweepTabulated(worker, group, changed);
+        group.settled = !changed;
+        store(matcher, g, group);
+        renderGroup(matcher, g, group);
+        return;
+    }
+
+    // The greedy option and the closest others, as in refineGroup.
+    auto sweeps = [&](Group& candidate, int limit) {
+        return repeatSweeps(limit, [&](bool& any) {
+            candidate.error = sweepTabulated(worker, candidate, any);
+        });
+    };
+    sweeps(group, passLimit);
+    int first = matcher.firstOption;
+    int n = matcher.optionEnd - first;
+    for (int option : optionsToRevisit(matcher, g, group.option)) {
+        Group other;
+        other.option = option;
+        if (!matcher.optionCandidates.empty()) {
+            // The greedy search's own row under that option.
+            std::size_t stride = static_cast<std::size_t>(matcher.width / 4);
+            const unsigned short* kept =
+                matcher.optionCandidates.data() +
+                (static_cast<std::size_t>(g) * n + (option - first)) * stride;
+            other.candidates.assign(kept, kept + group.candidates.size());
+        } else {
+            other.candidates.assign(group.candidates.size(), 0);
+        }
+        other.error = scoreTabulated(matcher, worker, other);
+        adoptIfBetter(group, other, sweeps);
+    }
+    group.settled = true;
+    store(matcher, g, group);
+    renderGroup(matcher, g, group);
+}
+
+std::int64_t RefineSearch::sweepTabulated(Worker& worker, Group& group, bool& changed) {
+    std::vector<GraphicsLine>& lines = worker.graphicsLines;
+    int count = static_cast<int>(group.candidates.size());
+    changed = false;
+    if (group.dirty.size() != group.candidates.size())
+        group.dirty.assign(group.candidates.size(), 1);
+    // A position's trials read the decoded pixels of positions up to four away (its own
+    // window, then the blur): a change further away cannot alter its choice.
+    constexpr int reach = 4;
+    std::int64_t pixels[16];
+    int order[16];
+    for (int p = 0; p < count; ++p) {
+        if (!group.dirty[static_cast<std::size_t>(p)])
+            continue;
+        group.dirty[static_cast<std::size_t>(p)] = 0;
+        int current = group.candidates[static_cast<std::size_t>(p)];
+        std::int64_t kept = 0;
+        for (GraphicsLine& line : lines)
+            kept += line.keptWindow(p);
+        // The pixel terms of every candidate first, cheap from the remembered differences;
+        // then the blurred terms, most promising first, each trial stopping once it cannot
+        // win. The pixel terms alone rule most candidates out.
+        int tried = 0;
+        for (int f = 0; f < 16; ++f) {
+            if (f == current)
+                continue;
+            std::int64_t sum = 0;
+            for (GraphicsLine& line : lines)
+                sum += line.trialPixels(p, f, f);
+            pixels[f] = sum;
+            int k = tried++;
+            while (k > 0 && pixels[order[k - 1]] > sum) {
+                order[k] = order[k - 1];
+                --k;
+            }
+            order[k] = f;
+        }
+        int best = current;
+        std::int64_t bestError = kept;
+        for (int k = 0; k < tried; ++k) {
+            int f = order[k];
+            std::int64_t error = pixels[f];
+            if (error >= bestError)
+                break;
+            for (GraphicsLine& line : lines) {
+                error += line.trialBlur(p, f, bestError - error);
+                if (error >= bestError)
+                    break;
+            }
+            if (error < bestError) {
+                bestError = error;
+                best = f;
+            }
+        }
+        if (best == current)
+            continue;
+        for (GraphicsLine& line : lines)
+            line.commit(p, best);
+        group.candidates[static_cast<std::size_t>(p)] = best;
+        changed = true;
+        for (int q = std::max(p - reach, 0); q <= std::min(p + reach, count - 1); ++q)
+            group.dirty[static_cast<std::size_t>(q)] = 1;
+    }
+    std::int64_t sum = 0;
+    for (GraphicsLine& line : lines)
+        sum += line.total();
+    return sum;
+}
+
+void RefineSearch::renderGroup(CGAMatcher& matcher, int g, const Group& group) {
+    int count = static_cast<int>(group.candidates.size());
+    for (int p = 0; p < count; ++p)
+        render(matcher, g, group.option, p, group.candidates[static_cast<std::size_t>(p)]);
 }
 
 // ---- Candidates and storage ------------------------------------------------

@@ -15,8 +15,14 @@
 // the characters with the current attribute and the attributes with the current character.
 // Where the greedy search chose between several options for a row group ("Auto" background,
 // "Auto" mode), the first pass also refines the row group under the options that came closest,
-// each started afresh, and keeps the best.
+// each started from the greedy search's row under it where the search kept one (afresh
+// otherwise), and keeps the best.
+//
+// The graphics options under the perceptual measure are scored from tabulated colours
+// (GraphicsLine): the pixel terms of every candidate first, then the blurred terms of the most
+// promising ones, each stopping once it cannot win.
 
+#include "model/graphics_line.h"
 #include "model/line_objective.h"
 #include "model/text_refine.h"
 
@@ -63,6 +69,24 @@ private:
     struct Worker;
 
     void refineGroup(CGAMatcher& matcher, Worker& worker, int g);
+    // The options besides current that the first pass also refines row group g under: the
+    // closest by the greedy search's row error.
+    std::vector<int> optionsToRevisit(const CGAMatcher& matcher, int g, int current) const;
+    // Row group other (another option) replaces group when its first sweeps end below group's
+    // error; it is then refined to the end. sweeps(group, limit) runs repeatSweeps.
+    template <class Sweeps> bool adoptIfBetter(Group& group, Group& other, Sweeps sweeps);
+    // Calls sweep(changed) until a sweep changes nothing or limit sweeps have run; returns the
+    // number run, or passes() once a sweep changed nothing (nothing more to gain).
+    template <class Sweep> int repeatSweeps(int limit, Sweep sweep) {
+        for (int k = 0; k < limit;) {
+            bool any = false;
+            sweep(any);
+            ++k;
+            if (!any)
+                return passLimit;
+        }
+        return limit;
+    }
     std::int64_t sweep(CGAMatcher& matcher, Worker& worker, int g, Group& group, bool& changed);
     std::int64_t scoreGroup(CGAMatcher& matcher, Worker& worker, int g, const Group& group);
     void freshStart(CGAMatcher& matcher, Worker& worker, int g, Group& group);
@@ -75,8 +99,20 @@ private:
     void solveRow(CGAMatcher& matcher, Worker& worker, int g, Group& group);
     void rebuildPatterns(CGAMatcher& matcher);
 
+    // The graphics options under the perceptual measure: the lines scored from tabulated
+    // colours (GraphicsLine), the colour plane written once a row group is done.
+    bool tabulated(const CGAMatcher& matcher) const;
+    const GraphicsColours& coloursOf(CGAMatcher& matcher, int option);
+    void refineTabulatedGroup(CGAMatcher& matcher, Worker& worker, int g);
+    std::int64_t scoreTabulated(CGAMatcher& matcher, Worker& worker, const Group& group);
+    std::int64_t sweepTabulated(Worker& worker, Group& group, bool& changed);
+    void renderGroup(CGAMatcher& matcher, int g, const Group& group);
+
     std::vector<Group> groups;
     std::vector<std::unique_ptr<Worker>> workers;
+    struct OptionColours;
+    std::vector<std::unique_ptr<OptionColours>> optionColours; // per option, built when needed
+    Byte borderColour = 0;
     // The perceptual text shortlists (text_refine.h): per row group, per position.
     TextCells textCells;
     std::vector<std::vector<int>> textLists;

@@ -59,7 +59,8 @@ TEST(RefineSearch, NeverRaisesTheErrorItMinimises) {
             SCOPED_TRACE(std::string(c.name) + ", picture " + std::to_string(picture));
             MatcherRig rig;
             setUp(rig, c, 6);
-            Picture input = randomPicture(random, 64, 4);
+            // A width the positions do not fill: samples beyond the last are the border's.
+            Picture input = randomPicture(random, picture == 0 ? 64 : 61, 4);
             rig.start(input);
             std::int64_t greedy = -1;
             std::int64_t last = -1;

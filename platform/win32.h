@@ -567,6 +567,18 @@ typedef struct _CRITICAL_SECTION {
 #define SS_OWNERDRAW 0x0000000DL
 #define SS_TYPEMASK 0x0000001FL
 #define SS_NOTIFY 0x00000100L
+#define STN_CLICKED 0
+#define STN_DBLCLK 1
+
+// Edit controls (single-line).
+#define ES_LEFT 0x0000L
+#define ES_AUTOHSCROLL 0x0080L
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_SETLIMITTEXT 0x00C5
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
 
 // Combo boxes.
 #define CBS_SIMPLE 0x0001L
@@ -615,6 +627,7 @@ typedef struct _CRITICAL_SECTION {
 #define WC_BUTTONW u"Button"
 #define WC_STATICW u"Static"
 #define WC_COMBOBOXW u"ComboBox"
+#define WC_EDITW u"Edit"
 
 // ---------------------------------------------------------------------------------------------
 // KERNEL32.

@@ -72,11 +72,15 @@ bool flag(const std::string& key, const Json& value) {
     return value.get<bool>();
 }
 
-std::string shortest(double value) {
+} // namespace
+
+std::string shortestNumber(double value) {
     char text[32];
     auto end = std::to_chars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
 }
+
+namespace {
 
 bool plainWord(const std::string& word) {
     if (word.empty())
@@ -215,7 +219,7 @@ std::vector<std::string> argumentsOf(const nlohmann::ordered_json& settings) {
         else if (value.is_number_integer())
             words.push_back(std::to_string(value.get<long long>()));
         else if (value.is_number_float())
-            words.push_back(shortest(value.get<double>()));
+            words.push_back(shortestNumber(value.get<double>()));
         else
             // A list, an object or null stands for no value an option takes: the option's own
             // check turns the text away.

@@ -30,6 +30,9 @@ std::vector<std::string> argumentsOf(const nlohmann::ordered_json& settings);
 // byte for byte the same outputs.
 std::vector<std::string> settingsArguments(const Settings& settings);
 
+// A number in the shortest form that reads back (std::from_chars) as the very same double.
+std::string shortestNumber(double value);
+
 // Words as one line for the system's shell: words with other than letters, digits and
 // -_./:=+,@% (and \ on Windows) are quoted (POSIX single quotes; on Windows the double quotes and backslashes that
 // CommandLineToArgvW undoes).

@@ -3,7 +3,7 @@
 void TextWindow::setClass(WindowClass* windowClass) {
     WindowsWindow::setClass(windowClass);
     setClassName(WC_STATICW);
-    setStyle(WS_CHILD | WS_VISIBLE);
+    setStyle(WS_CHILD | WS_VISIBLE | (onDoubleClick ? SS_NOTIFY : 0));
 }
 
 void TextWindow::create() {

@@ -6,6 +6,7 @@
 #include "toolkit/button.h"
 #include "toolkit/combo_box.h"
 #include "toolkit/slider.h"
+#include "toolkit/text_window.h"
 #include "toolkit/window_data.h"
 #include "toolkit/windows_window.h"
 
@@ -64,6 +65,13 @@ LRESULT WindowProcedure::dispatch(HWND window, UINT message, WPARAM wParam, LPAR
             break;
         }
         case CBN_SELCHANGE: {
+            // STN_DBLCLK has the same code: from a text that notifies, to its parent.
+            HWND control = reinterpret_cast<HWND>(lParam);
+            if (auto* text = dynamic_cast<TextWindow*>(WindowsWindow::boundObject(control))) {
+                if (text->onDoubleClick)
+                    text->onDoubleClick();
+                break;
+            }
             // The combo box's own window hears this from its list. The copy it passes on to
             // its parent names no combo box and is left alone.
             auto* object = reinterpret_cast<WindowsWindow*>(windowData(window, GWLP_USERDATA));

@@ -1,12 +1,16 @@
 // OutputWindow: what a composite colour monitor would show for the CGA data the matcher is
 // producing. It holds the window-free composite signal of the model's colour plane, decodes it
 // into a picture with every line doubled, and paints that one window pixel per picture pixel.
+// The view may show the input picture instead, fitted to the decoded one pixel for pixel as the
+// quality figures compare them, and may scale either to twice the size or to the 4:3 shape of
+// a television screen; the outputs are the decoded picture's whatever the view.
 #pragma once
 
 #include "ntsc/composite_signal.h"
 #include "support/bitmap.h"
 #include "support/string.h"
 #include "support/types.h"
+#include "support/vector3.h"
 #include "toolkit/bitmap_window.h"
 
 class CompositeTable;
@@ -32,6 +36,20 @@ public:
     // now, and name + ".ntsc" with the raw signal.
     void save(const String& name) { signal.save(name); }
 
+    // The normalised input picture (W x H), for the view that compares with it.
+    void setInputPicture(const Bitmap<Vector3<Byte>>& input);
+    // What the window shows, and how large: zoom 1 or 2; fourThree scales the width to 4/3 of
+    // the height (nearest pixels), else a pixel is a pixel of the decoded picture. Resizes the
+    // window.
+    enum class Shown { decoded, input };
+    void setView(Shown shown, int zoom, bool fourThree);
+    Shown shown() const { return shownPicture; }
+    int zoom() const { return zoomFactor; }
+    bool fourThree() const { return aspect; }
+    // The window's size for the view of the current picture.
+    int viewWidth() const;
+    int viewHeight() const;
+
     // The window-free signal, for the output files written in the driver's order.
     CompositeSignal& compositeSignal() { return signal; }
     const CompositeSignal& compositeSignal() const { return signal; }
@@ -45,4 +63,10 @@ private:
     // update it in place (the bitmaps handed in go round three slots).
     Bitmap<DWORD> decodedPicture;
     CompositeSignal signal;
+    // The input, and its fitting to the decoded picture's size (made when first shown).
+    Bitmap<Vector3<Byte>> inputPicture;
+    Bitmap<DWORD> fittedInput;
+    Shown shownPicture = Shown::decoded;
+    int zoomFactor = 1;
+    bool aspect = false;
 };

@@ -4,11 +4,14 @@
 #include "model/composite_table.h"
 #include "model/ntsc_decoder.h"
 #include "ntsc/television_settings.h"
+#include "settings/settings_file.h"
 #include "support/encoding.h"
 #include "support/exception.h"
 #include "support/string.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -95,7 +98,8 @@ void TorvaneWindow::setClass(WindowClass* windowClass) {
                                   &statusLine,
                                   &searchLabel,
                                   &searchCombo,
-                                  &dosViewerButton};
+                                  &dosViewerButton,
+                                  &valueEditor};
     for (WindowTemplate* child : children)
         addChild(child);
     WindowsWindow::setClass(windowClass);
@@ -226,6 +230,135 @@ void TorvaneWindow::connectControls() {
     verticalDiffusionSlider.configure(0, MatcherSettings::largestShare,
                                       MatcherSettings::wholeShare);
     verticalDiffusionSlider.onChange = [this](double value) { setVerticalDiffusion(value); };
+
+    // Exact values and defaults.
+    TelevisionSettings television;
+    brightnessSlider.setDefault(television.brightness);
+    saturationSlider.setDefault(television.saturation);
+    contrastSlider.setDefault(television.contrast);
+    hueSlider.setDefault(television.hue);
+    std::vector<ExactSlider> sliders = exactSliders();
+    for (int i = 0; i < static_cast<int>(sliders.size()); ++i) {
+        sliders[i].value->onDoubleClick = [this, i] { editValue(i); };
+        sliders[i].label->onDoubleClick = [this, i] { resetSlider(i); };
+    }
+    valueEditor.onEnter = [this](const String& text) { takeTypedValue(editing, text); };
+    valueEditor.onCancel = [this] { editing = -1; };
+}
+
+std::vector<TorvaneWindow::ExactSlider> TorvaneWindow::exactSliders() {
+    // The television's values are the decoder's (the automatic adjustments move them), the
+    // diffusion shares the matcher's, which keeps whole 256ths of the slider's value.
+    auto share = [](int fixedPoint) { return fixedPoint / double(MatcherSettings::wholeShare); };
+    return {
+        {"Brightness", &brightnessSlider, &brightnessLabel, &brightnessValue, 1,
+         [this] { return decoder->brightness; }},
+        {"Saturation", &saturationSlider, &saturationLabel, &saturationValue, 1,
+         [this] { return decoder->saturation; }},
+        {"Contrast", &contrastSlider, &contrastLabel, &contrastValue, 1,
+         [this] { return decoder->contrast; }},
+        {"Hue", &hueSlider, &hueLabel, &hueValue, 1, [this] { return decoder->hue; }},
+        {"Horizontal diffusion", &horizontalDiffusionSlider, &horizontalDiffusionLabel,
+         &horizontalDiffusionValue, MatcherSettings::wholeShare,
+         [this, share] { return share(matcher->settings().horizontalDiffusion); }},
+        {"Vertical diffusion", &verticalDiffusionSlider, &verticalDiffusionLabel,
+         &verticalDiffusionValue, MatcherSettings::wholeShare,
+         [this, share] { return share(matcher->settings().verticalDiffusion); }},
+    };
+}
+
+double TorvaneWindow::shownValue(int slider) const {
+    return const_cast<TorvaneWindow*>(this)->exactSliders().at(slider).shown();
+}
+
+void TorvaneWindow::editValue(int slider) {
+    ExactSlider entry = exactSliders().at(slider);
+    editing = slider;
+    // Over the readout, as wide as a long number and as tall as the slider.
+    int width = 110;
+    int height = sliderHeight;
+    int y = entry.value->y() + (known(entry.value->height()) - height) / 2;
+    valueEditor.open(String(shortestNumber(entry.shown())), entry.value->x(), y, width, height);
+}
+
+void TorvaneWindow::resetSlider(int slider) {
+    if (valueEditor.isOpen())
+        valueEditor.close();
+    editing = -1;
+    exactSliders().at(slider).slider->resetToDefault();
+}
+
+void TorvaneWindow::takeTypedValue(int slider, const String& text) {
+    if (slider < 0)
+        return;
+    ExactSlider entry = exactSliders().at(slider);
+    std::string typed = text.toStdString();
+    size_t first = typed.find_first_not_of(" \t");
+    size_t last = typed.find_last_not_of(" \t");
+    typed = first == std::string::npos ? std::string() : typed.substr(first, last - first + 1);
+    double value = 0;
+    auto [rest, error] = std::from_chars(typed.data(), typed.data() + typed.size(), value);
+    double lowest = entry.slider->minimum() / entry.unit;
+    double highest = entry.slider->maximum() / entry.unit;
+    String name(entry.name);
+    if (typed.empty() || error != std::errc() || rest != typed.data() + typed.size()) {
+        tell(name + String(": \"") + String(typed) +
+             String("\" is not a number (Escape keeps the value)"));
+        return;
+    }
+    // Not a number and the infinities fail the range test too.
+    if (!(value >= lowest && value <= highest)) {
+        tell(name + String(": ") + String(typed) + String(" is not between ") +
+             String(shortestNumber(lowest)) + String(" and ") + String(shortestNumber(highest)) +
+             String(" (Escape keeps the value)"));
+        return;
+    }
+    valueEditor.close();
+    editing = -1;
+    // The diffusion shares are whole 256ths, taken as the batch program takes them.
+    double sliderValue = entry.unit == 1 ? value : std::trunc(value * entry.unit);
+    entry.slider->setValue(sliderValue);
+    tell(name + String(" set to ") + String(shortestNumber(entry.shown())));
+}
+
+void TorvaneWindow::tell(const String& text) {
+    if (commands != nullptr)
+        commands->showNote(text);
+    else
+        setStatus(text);
+}
+
+void TorvaneWindow::setView(OutputWindow::Shown shown, int zoom, bool fourThree) {
+    output.setView(shown, zoom, fourThree);
+    setMenuCheck(showInputCommand, shown == OutputWindow::Shown::input);
+    setMenuCheck(zoomCommand, zoom == 2);
+    setMenuCheck(aspectCommand, fourThree);
+    if (hWnd() != nullptr) {
+        fitToContents();
+        invalidate();
+    }
+}
+
+bool TorvaneWindow::viewCommand(UINT command) {
+    using Shown = OutputWindow::Shown;
+    Shown shown = output.shown();
+    int zoom = output.zoom();
+    bool fourThree = output.fourThree();
+    switch (command) {
+    case showInputCommand:
+        shown = shown == Shown::input ? Shown::decoded : Shown::input;
+        break;
+    case zoomCommand:
+        zoom = zoom == 2 ? 1 : 2;
+        break;
+    case aspectCommand:
+        fourThree = !fourThree;
+        break;
+    default:
+        return false;
+    }
+    setView(shown, zoom, fourThree);
+    return true;
 }
 
 // With matching off the restart is a new quantisation, which nothing else would show: the
@@ -494,10 +627,14 @@ void TorvaneWindow::character(int c) {
 }
 
 bool TorvaneWindow::key(int virtualKey, bool up) {
-    if (commands == nullptr || up)
+    if (up)
         return false;
     UINT command = commandForKey(virtualKey);
     if (command == 0)
+        return false;
+    if (viewCommand(command))
+        return true;
+    if (commands == nullptr)
         return false;
     commands->command(command);
     return true;
@@ -509,7 +646,8 @@ LRESULT TorvaneWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_COMMAND:
             // From the menu: no control, notification 0.
             if (lParam == 0 && HIWORD(wParam) == 0) {
-                commands->command(LOWORD(wParam));
+                if (!viewCommand(LOWORD(wParam)))
+                    commands->command(LOWORD(wParam));
                 return 0;
             }
             break;

@@ -16,6 +16,7 @@
 #include "ntsc/statistics_readout.h"
 #include "settings/settings.h"
 #include "toolkit/animated_window.h"
+#include "toolkit/edit_box.h"
 #include "toolkit/root_window.h"
 #include "toolkit/text_window.h"
 #include "ui/choice_combo.h"
@@ -27,6 +28,8 @@
 #include "ui/workbench_menu.h"
 
 #include <chrono>
+#include <functional>
+#include <vector>
 
 class CGAMatcher;
 class CompositeTable;
@@ -116,6 +119,22 @@ public:
     // starts the match again under them (as rematch: a text mode waits for its character ROM).
     void applySettings(const Settings& settings);
 
+    // Exact values: double-clicking a slider's readout opens a box holding its value in the
+    // shortest form that reads back as the same number; Enter sets what was typed (a number
+    // outside the slider's range, or no number, is refused with a note and the box stays
+    // open), Escape or a click elsewhere leaves the value as it was. Double-clicking the
+    // slider's name sets its default. Sliders in the order of exactSliders().
+    void editValue(int slider);
+    void resetSlider(int slider);
+    // The slider whose value the box is open for, or -1.
+    int editedSlider() const { return valueEditor.isOpen() ? editing : -1; }
+    // The value a slider stands for, in the units its readout shows.
+    double shownValue(int slider) const;
+
+    // The view: the decoded picture or the input fitted to it, at 1x or 2x, with lines
+    // doubled or at the 4:3 shape of the television's screen. The window follows the size.
+    void setView(OutputWindow::Shown shown, int zoom, bool fourThree);
+
     // True while create makes the native windows: the sliders' creation reports then only
     // store their values, and the diffusion reports do not restart the match.
     bool creating() const { return isCreating; }
@@ -161,6 +180,7 @@ public:
     TextWindow searchLabel;
     ChoiceCombo searchCombo;
     TextWindow statusLine;
+    EditBox valueEditor;
 
     // The program around the window (not owned); none in tests of the window alone.
     WorkbenchCommands* commands = nullptr;
@@ -179,6 +199,24 @@ public:
     bool writeDosOutputs = false;
 
 private:
+    // A slider that takes typed values: its name for notes, its controls, the factor from the
+    // units shown to the slider's (256 for the diffusion shares) and how a value is set.
+    struct ExactSlider {
+        const char* name;
+        SettingSlider* slider;
+        TextWindow* label;
+        TextWindow* value;
+        double unit;
+        std::function<double()> shown;
+    };
+    std::vector<ExactSlider> exactSliders();
+    // The text typed for slider: set it, or say in the status line why not.
+    void takeTypedValue(int slider, const String& text);
+    // A note for the user: in the program's status line, or the window's own without one.
+    void tell(const String& text);
+    // A view command from the menu or its key; false for other commands.
+    bool viewCommand(UINT command);
+
     // Gives every control its range, caption or items and what it does when used.
     void connectControls();
     // A CGA setting changed: the matcher restarts from the top under the new settings.
@@ -209,4 +247,5 @@ private:
     int statisticsTaken = 0;      // elements of its added() the statistics hold
     HMENU menu = nullptr;
     long readoutCount = 0;
+    int editing = -1; // the slider valueEditor was opened for
 };

@@ -497,6 +497,160 @@ TEST_F(TorvaneWindowTest, SlidersSetTheDecoderAndTheMatcher) {
     EXPECT_EQ(text(window.verticalDiffusionValue), "0.000000");
 }
 
+// Typing a value: a double click on the readout opens the box with the value in the shortest
+// form that reads back the same; Enter sets exactly what was typed, Escape keeps the value, and
+// what is not a number or lies outside the range is refused with the box left open.
+TEST_F(TorvaneWindowTest, TypedValuesAreSetExactlyAndBadOnesRefused) {
+    open(colourfulPicture(128, 8));
+    while (matcher.step()) {
+    }
+    auto editorShown = [this] {
+        return (GetWindowLongPtrW(window.valueEditor.hWnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+    };
+    constexpr int hue = 3, horizontal = 4;
+    headlessDoubleClick(window.hueValue.hWnd());
+    ASSERT_EQ(window.editedSlider(), hue);
+    EXPECT_EQ(GetFocus(), window.valueEditor.hWnd());
+    EXPECT_EQ(window.valueEditor.currentText().toStdString(), "0");
+    EXPECT_TRUE(editorShown());
+
+    // The typing replaces the selected text; Escape, a character of the program's shortcuts
+    // elsewhere, stays with the box.
+    headlessType(nullptr, u"12.345678901234567");
+    EXPECT_EQ(window.valueEditor.currentText().toStdString(), "12.345678901234567");
+    headlessKey(nullptr, VK_RETURN);
+    EXPECT_EQ(window.editedSlider(), -1);
+    EXPECT_FALSE(editorShown());
+    EXPECT_EQ(decoder.hue, 12.345678901234567);
+    EXPECT_EQ(text(window.hueValue), "12.345679");
+    // Opened again, it shows the value that reads back as the same double.
+    headlessDoubleClick(window.hueValue.hWnd());
+    EXPECT_EQ(window.valueEditor.currentText().toStdString(), "12.345678901234567");
+    quitPosted(); // whatever creation left in the queue
+    headlessChar(nullptr, 27);
+    headlessKey(nullptr, VK_ESCAPE);
+    EXPECT_FALSE(quitPosted()) << "Escape in the box ended the program";
+    EXPECT_NE(window.firstChild(), nullptr);
+    EXPECT_EQ(window.editedSlider(), -1);
+    EXPECT_EQ(decoder.hue, 12.345678901234567);
+
+    const struct {
+        const char* typed;
+        const char* note;
+    } refused[] = {
+        {"abc", "Hue: \"abc\" is not a number (Escape keeps the value)"},
+        {"12x", "Hue: \"12x\" is not a number (Escape keeps the value)"},
+        {"", "Hue: \"\" is not a number (Escape keeps the value)"},
+        {"181", "Hue: 181 is not between -180 and 180 (Escape keeps the value)"},
+        {"nan", "Hue: nan is not between -180 and 180 (Escape keeps the value)"},
+        {"-inf", "Hue: -inf is not between -180 and 180 (Escape keeps the value)"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        headlessDoubleClick(window.hueValue.hWnd());
+        headlessKey(nullptr, VK_DELETE); // the selection: all of it
+        headlessType(nullptr, std::u16string(r.typed, r.typed + std::strlen(r.typed)));
+        headlessKey(nullptr, VK_RETURN);
+        EXPECT_EQ(text(window.statusLine), r.note);
+        EXPECT_EQ(window.editedSlider(), hue);
+        EXPECT_EQ(decoder.hue, 12.345678901234567);
+        headlessKey(nullptr, VK_ESCAPE);
+    }
+
+    // A diffusion share in the units shown, taken as whole 256ths as torvane-batch takes it;
+    // the match starts again for it.
+    headlessDoubleClick(window.horizontalDiffusionValue.hWnd());
+    ASSERT_EQ(window.editedSlider(), horizontal);
+    EXPECT_EQ(window.valueEditor.currentText().toStdString(), "1");
+    headlessType(nullptr, u" 0.3 ");
+    headlessKey(nullptr, VK_RETURN);
+    EXPECT_EQ(matcher.settings().horizontalDiffusion, 76); // 0.3 x 256 = 76.8
+    EXPECT_EQ(text(window.statusLine), "Horizontal diffusion set to 0.296875");
+    EXPECT_TRUE(matcher.isActive());
+
+    // Clicking another control gives up the box.
+    headlessDoubleClick(window.brightnessValue.hWnd());
+    headlessType(nullptr, u"1");
+    headlessClick(window.matchButton.hWnd());
+    EXPECT_EQ(window.editedSlider(), -1);
+    EXPECT_EQ(decoder.brightness, 0);
+}
+
+// A double click on a slider's name sets the setting's default, as a user's move would.
+TEST_F(TorvaneWindowTest, DoubleClickOnANameResetsTheSlider) {
+    open(colourfulPicture(128, 8));
+    headlessMoveSlider(window.hueSlider.hWnd(), 12288);
+    headlessMoveSlider(window.saturationSlider.hWnd(), 16384);
+    headlessMoveSlider(window.contrastSlider.hWnd(), 0);
+    headlessClick(window.autoBrightnessButton.hWnd());
+    headlessMoveSlider(window.verticalDiffusionSlider.hWnd(), 0);
+    ASSERT_TRUE(window.statistics.autoBrightness);
+    for (TextWindow* name : {&window.hueLabel, &window.saturationLabel, &window.contrastLabel,
+                             &window.brightnessLabel, &window.verticalDiffusionLabel})
+        headlessDoubleClick(name->hWnd());
+    EXPECT_EQ(decoder.hue, 0);
+    EXPECT_EQ(decoder.saturation, 1);
+    EXPECT_EQ(decoder.contrast, 1);
+    EXPECT_EQ(decoder.brightness, 0);
+    EXPECT_FALSE(window.statistics.autoBrightness);
+    EXPECT_FALSE(window.autoBrightnessButton.checked());
+    EXPECT_EQ(matcher.settings().verticalDiffusion, MatcherSettings::wholeShare);
+    EXPECT_EQ(text(window.hueValue), "0.000000");
+    // A single click on a name does nothing.
+    headlessMoveSlider(window.hueSlider.hWnd(), 12288);
+    headlessClick(window.hueLabel.hWnd());
+    EXPECT_EQ(decoder.hue, 90);
+}
+
+// The view: the input fitted to the decoded picture (input pixel x, y at x + 3, 2y and 2y + 1),
+// twice the size, the 4:3 shape; the window follows its size and the outputs do not change.
+TEST_F(TorvaneWindowTest, TheViewShowsTheInputOrAZoomedPicture) {
+    Picture picture = colourfulPicture(128, 8);
+    open(picture);
+    window.output.setInputPicture(picture);
+    while (matcher.step()) {
+    }
+    window.refreshOutput();
+    MSG message;
+    auto shown = [&]() -> const Bitmap<DWORD>& {
+        // The hand-in reaches the displayed slot through the window's queue.
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0)
+            DispatchMessageW(&message);
+        return window.output.displayedBitmap();
+    };
+    Bitmap<DWORD> decoded = window.output.compositeSignal().decoded();
+    ASSERT_EQ(shown().width(), 135);
+    ASSERT_EQ(shown().height(), 16);
+    EXPECT_EQ(shown().pixel(40, 5), decoded.pixel(40, 5));
+    int windowWidth = window.width();
+
+    window.setView(OutputWindow::Shown::input, 1, false);
+    const Vector3<Byte>& p = picture.pixel(37, 2);
+    EXPECT_EQ(shown().pixel(40, 5), DWORD(p.x) << 16 | DWORD(p.y) << 8 | DWORD(p.z));
+    EXPECT_EQ(shown().pixel(40, 4), shown().pixel(40, 5));
+    EXPECT_EQ(shown().pixel(0, 0), shown().pixel(3, 0)); // the edge repeats
+
+    window.setView(OutputWindow::Shown::decoded, 2, false);
+    EXPECT_EQ(window.output.width(), 270);
+    EXPECT_EQ(window.output.height(), 32);
+    EXPECT_EQ(shown().pixel(81, 11), decoded.pixel(40, 5));
+    window.setView(OutputWindow::Shown::decoded, 1, true);
+    EXPECT_EQ(window.output.width(), 21); // 16 x 4 / 3
+    EXPECT_EQ(window.output.height(), 16);
+    EXPECT_EQ(shown().width(), 21);
+    EXPECT_EQ(window.width(), windowWidth); // the controls set the width here
+    // The keys: F6 the input, F7 the zoom, F8 the aspect, each a toggle.
+    headlessKey(window.hWnd(), VK_F8);
+    headlessKey(window.hWnd(), VK_F7);
+    headlessKey(window.hWnd(), VK_F6);
+    EXPECT_EQ(window.output.shown(), OutputWindow::Shown::input);
+    EXPECT_EQ(window.output.zoom(), 2);
+    EXPECT_FALSE(window.output.fourThree());
+    EXPECT_EQ(window.output.width(), 270);
+    // What is saved is the decoding whatever the view.
+    EXPECT_EQ(window.output.compositeSignal().decoded().width(), 135);
+}
+
 // The window's settings are what its controls show, with the match decided: a settings file or
 // a command line made from them would repeat this conversion.
 TEST_F(TorvaneWindowTest, SettingsAreWhatTheControlsShow) {

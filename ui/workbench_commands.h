@@ -19,6 +19,8 @@ public:
     virtual void matchRestarted() = 0;
     // The periodic look at the match's progress (a few times a second).
     virtual void tick() = 0;
+    // A note for the user from the window (a typed value refused, say), for the status line.
+    virtual void showNote(const String& text) = 0;
 
 protected:
     ~WorkbenchCommands() = default;

@@ -9,13 +9,13 @@ namespace {
 void append(HMENU menu, UINT flags, UINT_PTR id, const char* text) {
     WideString wide(String(text == nullptr ? "" : text));
     if (AppendMenuW(menu, flags, id, text == nullptr ? nullptr : static_cast<LPCWSTR>(wide)) == 0)
-        throw lastErrorException(String("Making the men"));
+        throw lastErrorException(String("Making the menu"));
 }
 
 HMENU popup() {
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr)
-        throw lastErrorException(String("Making the men"));
+        throw lastErrorException(String("Making the menu"));
     return menu;
 }
 
@@ -24,7 +24,7 @@ HMENU popup() {
 HMENU createWorkbenchMenu(const WorkbenchMenuEntries& entries) {
     HMENU bar = CreateMenu();
     if (bar == nullptr)
-        throw lastErrorException(String("Making the men"));
+        throw lastErrorException(String("Making the menu"));
     try {
         HMENU file = popup();
         append(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
@@ -49,6 +49,12 @@ HMENU createWorkbenchMenu(const WorkbenchMenuEntries& entries) {
         append(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(match), "&Match");
         append(match, MF_STRING, matchAgainCommand, "Match &again\tF5");
         append(match, MF_STRING, autoRematchCommand, "&Re-match after television changes");
+
+        HMENU view = popup();
+        append(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+        append(view, MF_STRING, showInputCommand, "&Input picture\tF6");
+        append(view, MF_STRING, zoomCommand, "&Zoom 2x\tF7");
+        append(view, MF_STRING, aspectCommand, "&4:3 display aspect\tF8");
     } catch (...) {
         DestroyMenu(bar);
         throw;
@@ -72,5 +78,15 @@ UINT commandForCharacter(int c) {
 }
 
 UINT commandForKey(int virtualKey) {
-    return virtualKey == VK_F5 ? static_cast<UINT>(matchAgainCommand) : 0u;
+    switch (virtualKey) {
+    case VK_F5:
+        return matchAgainCommand;
+    case VK_F6:
+        return showInputCommand;
+    case VK_F7:
+        return zoomCommand;
+    case VK_F8:
+        return aspectCommand;
+    }
+    return 0;
 }

@@ -17,6 +17,10 @@ enum WorkbenchCommand : UINT {
     matchAgainCommand,
     autoRematchCommand,
     quitCommand,
+    // The view, which the window handles itself.
+    showInputCommand,
+    zoomCommand,
+    aspectCommand,
 };
 
 // Which entries exist: those whose back end is not part of this build are left out.
@@ -31,5 +35,5 @@ HMENU createWorkbenchMenu(const WorkbenchMenuEntries& entries);
 
 // The command a typed character stands for (Ctrl+O is 15, Escape 27), or 0.
 UINT commandForCharacter(int c);
-// The command a function key stands for (F5: match again), or 0.
+// The command a function key stands for (F5: match again; F6, F7, F8: the view), or 0.
 UINT commandForKey(int virtualKey);

@@ -36,6 +36,7 @@ public:
     bool romAvailable() override { return true; }
     void matchRestarted() override {}
     void tick() override {}
+    void showNote(const String&) override {}
 };
 
 } // namespace
@@ -91,6 +92,12 @@ int main(int argc, char** argv) {
         print("verticalDiffusionSlider", window.verticalDiffusionSlider);
         print("verticalDiffusionLabel", window.verticalDiffusionLabel);
         print("statusLine", window.statusLine);
+        print("hueLabel", window.hueLabel);
+        print("hueValue", window.hueValue);
+        print("brightnessLabel", window.brightnessLabel);
+        print("brightnessValue", window.brightnessValue);
+        print("contrastValue", window.contrastValue);
+        print("horizontalDiffusionValue", window.horizontalDiffusionValue);
         std::printf("menuBar 0 0 %d %d\n", window.width(), menuBarHeight);
     } catch (const Exception& exception) {
         std::fprintf(stderr, "%s\n", exception.message().toStdString().c_str());

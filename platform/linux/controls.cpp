@@ -6,6 +6,8 @@
 #include "platform/linux/window_system.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -122,8 +124,146 @@ LRESULT CALLBACK buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
 
 LRESULT CALLBACK staticProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     // Text and pictures need nothing beyond the default handling: the display shows the text,
-    // and owner-drawn statics are painted by whoever sub-classed them.
+    // and owner-drawn statics are painted by whoever sub-classed them. With SS_NOTIFY the parent
+    // hears of clicks and double clicks.
+    NativeWindow* window = windowSystem().find(handle);
+    if (window != nullptr && (window->style & SS_NOTIFY) &&
+        (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)) {
+        if (NativeWindow* parent = notified(*window))
+            sendTo(parent, WM_COMMAND,
+                   MAKEWPARAM(window->id, message == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK),
+                   reinterpret_cast<LPARAM>(handle));
+        return 0;
+    }
     return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+namespace {
+
+void notifyEdit(NativeWindow& window, WORD code) {
+    if (NativeWindow* parent = notified(window))
+        sendTo(parent, WM_COMMAND, MAKEWPARAM(window.id, code),
+               reinterpret_cast<LPARAM>(window.handle));
+}
+
+// Replaces the selection with text; the caret follows the insertion.
+void replaceSelection(NativeWindow& window, std::u16string_view text) {
+    int length = static_cast<int>(window.text.size());
+    int from = std::clamp(std::min(window.selectionStart, window.selectionEnd), 0, length);
+    int to = std::clamp(std::max(window.selectionStart, window.selectionEnd), 0, length);
+    window.text.replace(from, to - from, text);
+    window.selectionStart = window.selectionEnd = from + static_cast<int>(text.size());
+    if (Display* display = displayOf())
+        display->textChanged(window);
+    notifyEdit(window, EN_CHANGE);
+}
+
+} // namespace
+
+LRESULT CALLBACK editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    NativeWindow* window = windowSystem().find(handle);
+    if (window == nullptr)
+        return DefWindowProcW(handle, message, wParam, lParam);
+    int length = static_cast<int>(window->text.size());
+    auto collapse = [window](int at) {
+        window->selectionStart = window->selectionEnd = at;
+        if (Display* display = displayOf())
+            display->selectionChanged(*window);
+    };
+    switch (message) {
+    case WM_SETTEXT: {
+        LRESULT result = DefWindowProcW(handle, message, wParam, lParam);
+        window->selectionStart = window->selectionEnd = 0;
+        notifyEdit(*window, EN_CHANGE);
+        return result;
+    }
+    case EM_GETSEL: {
+        int from = std::min(window->selectionStart, window->selectionEnd);
+        int to = std::max(window->selectionStart, window->selectionEnd);
+        if (wParam != 0)
+            *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(from);
+        if (lParam != 0)
+            *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(to);
+        return MAKELONG(from, to);
+    }
+    case EM_SETSEL: {
+        // -1 as the start takes the selection away; a negative end runs to the text's end.
+        int from = static_cast<int>(static_cast<INT_PTR>(wParam));
+        int to = static_cast<int>(static_cast<INT_PTR>(lParam));
+        if (from < 0) {
+            collapse(window->selectionEnd);
+            return 0;
+        }
+        window->selectionStart = std::min(from, length);
+        window->selectionEnd = to < 0 ? length : std::min(to, length);
+        if (Display* display = displayOf())
+            display->selectionChanged(*window);
+        return 0;
+    }
+    case EM_SETLIMITTEXT:
+        return 0;
+    case WM_CHAR:
+        // Typing replaces the selection; Backspace takes it, or the character before the caret.
+        if (wParam == 8) {
+            if (window->selectionStart == window->selectionEnd && window->selectionEnd > 0)
+                --window->selectionStart;
+            replaceSelection(*window, u"");
+        } else if (wParam >= 32 && wParam != 127) {
+            char16_t c = static_cast<char16_t>(wParam);
+            replaceSelection(*window, std::u16string_view(&c, 1));
+        }
+        return 0;
+    case WM_KEYDOWN: {
+        int caret = window->selectionEnd;
+        switch (wParam) {
+        case VK_LEFT:
+            collapse(std::max(0, caret - 1));
+            break;
+        case VK_RIGHT:
+            collapse(std::min(length, caret + 1));
+            break;
+        case VK_HOME:
+            collapse(0);
+            break;
+        case VK_END:
+            collapse(length);
+            break;
+        case VK_DELETE:
+            if (window->selectionStart == window->selectionEnd && caret < length)
+                ++window->selectionEnd;
+            replaceSelection(*window, u"");
+            break;
+        }
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        takeFocus(handle);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        window->selectionStart = 0;
+        window->selectionEnd = length;
+        if (Display* display = displayOf())
+            display->selectionChanged(*window);
+        return 0;
+    case WM_SETFOCUS:
+        notifyEdit(*window, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        notifyEdit(*window, EN_KILLFOCUS);
+        return 0;
+    default:
+        return DefWindowProcW(handle, message, wParam, lParam);
+    }
+}
+
+void editUserText(NativeWindow& window, std::u16string text) {
+    if (text == window.text)
+        return;
+    window.text = std::move(text);
+    int length = static_cast<int>(window.text.size());
+    window.selectionStart = std::min(window.selectionStart, length);
+    window.selectionEnd = std::min(window.selectionEnd, length);
+    notifyEdit(window, EN_CHANGE);
 }
 
 LRESULT CALLBACK comboBoxProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -227,3 +227,73 @@ TEST(PlatformCriticalSection, TheOwnerMayEnterAgainAndOthersWaitUntilItLeavesAsO
 }
 
 } // namespace
+
+namespace {
+
+std::u16string windowText(HWND window) {
+    WCHAR buffer[64] = {};
+    GetWindowTextW(window, buffer, 64);
+    return std::u16string(buffer);
+}
+
+// A static with SS_NOTIFY tells its parent of a click and a double click; one without passes
+// the mouse on, and a class without CS_DBLCLKS (the parent's) sees the second press instead.
+TEST_F(PlatformControls, NotifyingStaticsReportDoubleClicks) {
+    HWND notifying = child(parent, u"Static", SS_NOTIFY, 0, 0, 60, 20, u"1.5");
+    HWND plain = child(parent, u"Static", 0, 0, 30, 60, 20, u"name");
+    received.clear();
+    headlessDoubleClick(notifying);
+    // Press, release, double click, release: one click, then the double click.
+    EXPECT_EQ(commands(), (std::vector<std::pair<int, HWND>>{{STN_CLICKED, notifying},
+                                                              {STN_DBLCLK, notifying}}));
+    received.clear();
+    headlessDoubleClick(plain);
+    EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(only(WM_LBUTTONDOWN).size(), 2u);
+    EXPECT_TRUE(only(WM_LBUTTONDBLCLK).empty());
+}
+
+// The edit control: typing replaces the selection, Backspace, Delete and the caret keys edit
+// as on Windows, and the parent hears EN_CHANGE for each change, not for a mere caret move.
+TEST_F(PlatformControls, AnEditTakesTypingAndReportsChanges) {
+    HWND edit = child(parent, u"Edit", WS_BORDER | ES_AUTOHSCROLL, 0, 0, 100, 24, u"12.5");
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    DWORD from = 9, to = 9;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 4u);
+    received.clear();
+    headlessType(edit, u"-3.25");
+    EXPECT_EQ(windowText(edit), u"-3.25");
+    EXPECT_EQ(commands().size(), 5u);
+    EXPECT_EQ(commands().back(), (std::pair<int, HWND>{EN_CHANGE, edit}));
+
+    const struct {
+        std::vector<int> keys;
+        std::u16string typed;
+        std::u16string after;
+    } edits[] = {
+        {{VK_HOME}, u"1", u"1-3.25"},
+        {{VK_END}, u"\b", u"1-3.2"},
+        {{VK_HOME, VK_RIGHT, VK_DELETE}, u"", u"13.2"},
+        {{VK_LEFT, VK_LEFT}, u"x", u"x13.2"}, // the caret stops at the start
+    };
+    for (const auto& e : edits) {
+        for (int key : e.keys)
+            headlessKey(edit, key);
+        headlessType(edit, e.typed);
+        EXPECT_EQ(windowText(edit), e.after);
+    }
+    received.clear();
+    headlessKey(edit, VK_LEFT);
+    EXPECT_TRUE(commands().empty());
+    // Setting the text is a change too; losing the focus is reported.
+    SetWindowTextW(edit, u"7");
+    EXPECT_EQ(commands(), (std::vector<std::pair<int, HWND>>{{EN_CHANGE, edit}}));
+    received.clear();
+    SetFocus(parent);
+    EXPECT_EQ(commands(), (std::vector<std::pair<int, HWND>>{{EN_KILLFOCUS, edit}}));
+}
+
+} // namespace

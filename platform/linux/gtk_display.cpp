@@ -26,6 +26,7 @@ combobox.torvane, combobox.torvane * { min-width: 0; min-height: 0; }
 combobox.torvane button { padding: 0 2px; }
 combobox.torvane arrow { min-width: 10px; min-height: 10px; }
 scale.torvane { padding: 0 6px; }
+entry.torvane { padding: 0 4px; }
 scale.torvane contents, scale.torvane trough { min-width: 0; min-height: 4px; margin: 0; }
 scale.torvane slider { min-width: 12px; min-height: 12px; margin: -5px; }
 button.torvane:checked { background-image: none; background-color: @theme_selected_bg_color;
@@ -117,6 +118,12 @@ public:
                 connectTrackbarSignals(widget, window.handle);
                 break;
             }
+            case ControlKind::edit:
+                widget = gtk_entry_new();
+                gtk_entry_set_has_frame(GTK_ENTRY(widget), (window.style & WS_BORDER) != 0);
+                gtk_entry_set_width_chars(GTK_ENTRY(widget), 1);
+                connectEditSignals(widget, window.handle);
+                break;
             case ControlKind::plain:
                 widget = gtk_fixed_new();
                 widgets->client = widget;
@@ -187,6 +194,11 @@ public:
             gtk_button_set_label(GTK_BUTTON(widgets->widget), text.c_str());
         else if (GTK_IS_LABEL(widgets->widget))
             gtk_label_set_text(GTK_LABEL(widgets->widget), text.c_str());
+        else if (GTK_IS_ENTRY(widgets->widget)) {
+            widgets->blocked = true;
+            gtk_entry_set_text(GTK_ENTRY(widgets->widget), text.c_str());
+            widgets->blocked = false;
+        }
     }
 
     void checkChanged(NativeWindow& window) override {
@@ -214,6 +226,14 @@ public:
 
     void selectionChanged(NativeWindow& window) override {
         WindowWidgets* widgets = widgetsOf(&window);
+        if (widgets != nullptr && GTK_IS_ENTRY(widgets->widget)) {
+            // Positions in characters: the UTF-16 offsets differ only past the first plane.
+            widgets->blocked = true;
+            gtk_editable_select_region(GTK_EDITABLE(widgets->widget), window.selectionStart,
+                                       window.selectionEnd);
+            widgets->blocked = false;
+            return;
+        }
         if (widgets == nullptr || !GTK_IS_COMBO_BOX(widgets->widget))
             return;
         widgets->blocked = true;

@@ -44,12 +44,16 @@ bool buttonMessage(const GdkEventButton* event, UINT& message, WPARAM& flags) {
                    {WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON}};
     if (event->button < 1 || event->button > 3)
         return false;
-    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
-        return false; // double and triple clicks also arrive as plain presses
+    // GDK reports a double click as a second plain press followed by GDK_2BUTTON_PRESS: the
+    // latter becomes the double click, which routeMouse drops for windows whose class does not
+    // take double clicks.
+    bool twice = event->type == GDK_2BUTTON_PRESS;
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE && !twice)
+        return false; // triple clicks also arrive as plain presses
     const auto& b = buttons[event->button - 1];
     flags = mouseFlags(event->state);
-    bool down = event->type == GDK_BUTTON_PRESS;
-    message = down ? b.down : b.up;
+    bool down = event->type != GDK_BUTTON_RELEASE;
+    message = twice ? b.down + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN) : down ? b.down : b.up;
     flags = down ? flags | b.flag : flags & ~b.flag;
     return true;
 }
@@ -160,7 +164,7 @@ void topLevelMouse(NativeWindow* top, double rootX, double rootY, UINT message, 
     int x = static_cast<int>(std::floor(rootX)) - originX - allocation.x;
     int y = static_cast<int>(std::floor(rootY)) - originY - allocation.y;
     NativeWindow* under = windowAt(top, x, y);
-    routeMouse(under, message, x, y, flags);
+    routeMouse(under, message, x, y, flags, DoubleClick::afterSecondPress);
     dispatched();
 }
 
@@ -188,7 +192,7 @@ gboolean onButtonMouse(GtkWidget*, GdkEventButton* event, gpointer handle) {
     if (window == nullptr || !buttonMessage(event, message, flags))
         return event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE;
     routeMouse(window, message, static_cast<int>(std::floor(event->x)),
-               static_cast<int>(std::floor(event->y)), flags);
+               static_cast<int>(std::floor(event->y)), flags, DoubleClick::afterSecondPress);
     dispatched();
     return TRUE;
 }
@@ -251,6 +255,20 @@ gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer handle) {
     bool down = event->type == GDK_KEY_PRESS;
     bool alt = (event->state & GDK_MOD1_MASK) != 0;
     int key = virtualKey(event->keyval);
+    if (target->kind == ControlKind::edit) {
+        // The entry does the typing and moves its caret itself; the window procedure hears
+        // only the keys an edit leaves to its owner (Enter, Escape, Tab, the function keys).
+        bool owners = key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB ||
+                      (key >= VK_F1 && key <= VK_F12);
+        if (owners) {
+            sendTo(target, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(key),
+                   down ? 1 : static_cast<LPARAM>(0xC0000001u));
+            dispatched();
+            // What the owner did with the key is all it does.
+            return TRUE;
+        }
+        return FALSE;
+    }
     if (key != 0) {
         UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
         LPARAM lParam = 1 | ((event->hardware_keycode & 0xFF) << 16);
@@ -350,6 +368,24 @@ void connectDrawSignal(GtkWidget* widget, HWND handle) {
 void connectComboBoxSignals(GtkWidget* comboBox, HWND handle) {
     g_signal_connect(comboBox, "changed", G_CALLBACK(onComboChanged), handle);
     g_signal_connect(comboBox, "focus-in-event", G_CALLBACK(onFocusIn), handle);
+}
+
+namespace {
+
+void onEntryChanged(GtkEditable* editable, gpointer handle) {
+    NativeWindow* window = windowOf(handle);
+    WindowWidgets* widgets = widgetsOf(window);
+    if (widgets == nullptr || widgets->blocked)
+        return;
+    editUserText(*window, utf16(gtk_entry_get_text(GTK_ENTRY(editable))));
+    dispatched();
+}
+
+} // namespace
+
+void connectEditSignals(GtkWidget* entry, HWND handle) {
+    g_signal_connect(entry, "changed", G_CALLBACK(onEntryChanged), handle);
+    g_signal_connect(entry, "focus-in-event", G_CALLBACK(onFocusIn), handle);
 }
 
 void connectTrackbarSignals(GtkWidget* scale, HWND handle) {

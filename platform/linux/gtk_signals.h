@@ -15,3 +15,5 @@ void connectButtonSignals(GtkWidget* button, HWND handle);
 void connectDrawSignal(GtkWidget* widget, HWND handle);
 void connectComboBoxSignals(GtkWidget* comboBox, HWND handle);
 void connectTrackbarSignals(GtkWidget* scale, HWND handle);
+// A GtkEntry: its text goes to the window as the user types.
+void connectEditSignals(GtkWidget* entry, HWND handle);

@@ -26,6 +26,11 @@ void headlessRefuseDisplay(const char* name);
 void headlessMouse(HWND window, UINT message, int x, int y, WPARAM flags);
 // A left click in the middle of the window: WM_LBUTTONDOWN, then WM_LBUTTONUP.
 void headlessClick(HWND window);
+// A left double click in the middle of the window: WM_LBUTTONDOWN, WM_LBUTTONUP,
+// WM_LBUTTONDBLCLK (a second WM_LBUTTONDOWN for a class without CS_DBLCLKS), WM_LBUTTONUP.
+void headlessDoubleClick(HWND window);
+// The user types text, one WM_CHAR per UTF-16 code unit, in window or in the focus when null.
+void headlessType(HWND window, const std::u16string& text);
 // The user drags a trackbar's thumb to position: its parent gets one WM_HSCROLL.
 void headlessMoveSlider(HWND trackbar, int position);
 // The user picks item index of a combo box's list (CBN_SELCHANGE, see controls.h).

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
@@ -144,14 +145,32 @@ void headlessMouse(HWND window, UINT message, int x, int y, WPARAM flags) {
     routeMouse(windowSystem().find(window), message, x, y, flags);
 }
 
-void headlessClick(HWND window) {
+namespace {
+
+// Left-button messages at the middle of the window, each with its button flags.
+void clickMiddle(HWND window, std::initializer_list<UINT> messages) {
     NativeWindow* w = windowSystem().find(window);
     if (w == nullptr)
         return;
-    int x = w->width / 2;
-    int y = w->height / 2;
-    headlessMouse(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-    headlessMouse(window, WM_LBUTTONUP, x, y, 0);
+    for (UINT message : messages)
+        headlessMouse(window, message, w->width / 2, w->height / 2,
+                      message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+}
+
+} // namespace
+
+void headlessClick(HWND window) {
+    clickMiddle(window, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+}
+
+void headlessDoubleClick(HWND window) {
+    // As Windows sends it: press, release, double click, release.
+    clickMiddle(window, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+}
+
+void headlessType(HWND window, const std::u16string& text) {
+    for (char16_t c : text)
+        headlessChar(window, c);
 }
 
 void headlessMoveSlider(HWND trackbar, int position) {

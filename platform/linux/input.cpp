@@ -11,7 +11,8 @@ bool transparent(const NativeWindow& window) {
 
 } // namespace
 
-void routeMouse(NativeWindow* under, UINT message, int x, int y, WPARAM flags) {
+void routeMouse(NativeWindow* under, UINT message, int x, int y, WPARAM flags,
+                DoubleClick doubleClick) {
     WindowSystem& system = windowSystem();
     if (under == nullptr)
         return;
@@ -31,5 +32,13 @@ void routeMouse(NativeWindow* under, UINT message, int x, int y, WPARAM flags) {
             target = target->parent;
         }
     }
+    // A double click reaches only windows whose class asks for it; the others see a second
+    // press, or nothing when that press has been sent already.
+    if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK)
+        if (target->windowClass == nullptr || !(target->windowClass->info.style & CS_DBLCLKS)) {
+            if (doubleClick == DoubleClick::afterSecondPress)
+                return;
+            message -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+        }
     sendTo(target, message, flags, MAKELPARAM(x, y));
 }

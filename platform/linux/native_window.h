@@ -23,7 +23,7 @@ struct Font {
 };
 
 // The control class a window belongs to; decides the native widget and the built-in behaviour.
-enum class ControlKind { plain, button, staticText, comboBox, trackbar };
+enum class ControlKind { plain, button, staticText, comboBox, trackbar, edit };
 
 struct NativeWindow {
     HWND handle = nullptr;
@@ -72,6 +72,9 @@ struct NativeWindow {
     int rangeMinimum = 0;
     int rangeMaximum = 100;
     int position = 0;
+    // Edit control: the selection, caret at its end (both 0 to the text's length).
+    int selectionStart = 0;
+    int selectionEnd = 0;
 
     // The display's own data (its widgets).
     void* native = nullptr;

@@ -124,13 +124,16 @@ void WindowSystem::registerSystemClasses() {
         ATOM atom;
         ControlKind kind;
         WNDPROC procedure;
+        UINT style;
     };
     // The atoms Windows gives its own control classes; the trackbar is a registered class.
+    // Statics and edits take double clicks (STN_DBLCLK, selecting a word), as on Windows.
     static const SystemClass systemClasses[] = {
-        {u"Button", 0x0080, ControlKind::button, buttonProcedure},
-        {u"Static", 0x0082, ControlKind::staticText, staticProcedure},
-        {u"ComboBox", 0x0085, ControlKind::comboBox, comboBoxProcedure},
-        {TRACKBAR_CLASSW, 0xC000, ControlKind::trackbar, trackbarProcedure},
+        {u"Button", 0x0080, ControlKind::button, buttonProcedure, CS_PARENTDC},
+        {u"Edit", 0x0081, ControlKind::edit, editProcedure, CS_PARENTDC | CS_DBLCLKS},
+        {u"Static", 0x0082, ControlKind::staticText, staticProcedure, CS_PARENTDC | CS_DBLCLKS},
+        {u"ComboBox", 0x0085, ControlKind::comboBox, comboBoxProcedure, CS_PARENTDC},
+        {TRACKBAR_CLASSW, 0xC000, ControlKind::trackbar, trackbarProcedure, CS_PARENTDC},
     };
     for (const SystemClass& c : systemClasses) {
         auto record = std::make_unique<WindowClassRecord>();
@@ -138,7 +141,7 @@ void WindowSystem::registerSystemClasses() {
         record->name = c.name;
         record->kind = c.kind;
         record->system = true;
-        record->info.style = CS_PARENTDC;
+        record->info.style = c.style;
         record->info.lpfnWndProc = c.procedure;
         classes.push_back(std::move(record));
     }

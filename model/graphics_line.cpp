@@ -1,0 +1,241 @@
+#include "model/graphics_line.h"
+
+#include "model/composite_table.h"
+#include "model/ntsc_decoder.h"
+#include "support/colour_batch.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+namespace {
+
+constexpr int memoBits = 15;
+
+} // namespace
+
+// ---- The option's colours -----------------------------------------------------
+
+void GraphicsColours::build(int option, const CompositeTable& table, const NTSCDecoder& decoder,
+                            const Byte samples[17][4]) {
+    optionNumber = option;
+    ids.assign(4 * 17 * 17 * 17, 0);
+    labs.clear();
+    linears.clear();
+    std::unordered_map<std::uint32_t, int> known;
+    const int* levels = table.levels;
+    for (int o = 0; o < 4; ++o) {
+        for (int left = 0; left < 17; ++left) {
+            for (int own = 0; own < 17; ++own) {
+                // At offset 0 the pixel ends before the right-hand position.
+                for (int right = 0; right < 17; ++right) {
+                    std::size_t index =
+                        static_cast<std::size_t>(((o * 17 + left) * 17 + own) * 17 + right);
+                    if (o == 0 && right > 0) {
+                        ids[index] = ids[index - static_cast<std::size_t>(right)];
+                        continue;
+                    }
+                    // Sample x - 4 + k of pixel x = 4P + o is window[k]; the signal sample
+                    // between two colours sounds at phase (x + k) mod 4.
+                    Byte window[12];
+                    for (int k = 0; k < 4; ++k) {
+                        window[k] = samples[left][k];
+                        window[4 + k] = samples[own][k];
+                        window[8 + k] = samples[right][k];
+                    }
+                    const Byte* w = window + o;
+                    int s[7];
+                    for (int k = 0; k < 7; ++k)
+                        s[k] = levels[((w[k] & 15) << 6) | ((w[k + 1] & 15) << 2) | ((o + k) & 3)];
+                    NTSCColour c =
+                        decoder.decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], o);
+                    int red = clampedByte(c.red);
+                    int green = clampedByte(c.green);
+                    int blue = clampedByte(c.blue);
+                    std::uint32_t key = static_cast<std::uint32_t>(red << 16 | green << 8 | blue);
+                    auto found = known.find(key);
+                    if (found == known.end()) {
+                        found = known.emplace(key, static_cast<int>(labs.size())).first;
+                        labs.push_back(labFromSRGB(red, green, blue));
+                        linears.push_back({static_cast<float>(linearFromSRGB(red)),
+                                           static_cast<float>(linearFromSRGB(green)),
+                                           static_cast<float>(linearFromSRGB(blue))});
+                    }
+                    ids[index] = static_cast<unsigned short>(found->second);
+                }
+            }
+        }
+    }
+}
+
+// ---- One line ------------------------------------------------------------------
+
+void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions_) {
+    width = width_;
+    positions = positions_;
+    std::size_t n = static_cast<std::size_t>(width);
+    // Room for the position right of the last pixel's.
+    candidates.assign(static_cast<std::size_t>((width + 3) / 4 + 3), GraphicsColours::border);
+    inputKeys.resize(n);
+    inputLab.resize(n);
+    inputBlurLab.resize(n);
+    ids.assign(n, 0);
+    linear.assign(n, LinearColour{0, 0, 0});
+    trialLinear.assign(n, LinearColour{0, 0, 0});
+    trialBlurTerms.assign(n, 0);
+    terms.assign(n, 0);
+    blurTerms.assign(n, 0);
+    if (memo.empty())
+        memo.resize(std::size_t(1) << memoBits);
+    std::vector<LinearColour> inputLinear(n);
+    for (int x = 0; x < width; ++x) {
+        const Vector3<Byte>& p = input[x];
+        inputKeys[x] = static_cast<std::uint32_t>(p.x << 16 | p.y << 8 | p.z);
+        inputLab[x] = labFromSRGB(p.x, p.y, p.z);
+        inputLinear[x] = {static_cast<float>(linearFromSRGB(p.x)),
+                          static_cast<float>(linearFromSRGB(p.y)),
+                          static_cast<float>(linearFromSRGB(p.z))};
+    }
+    blurredLabs(inputLinear.data(), width, inputBlurLab.data());
+}
+
+std::int64_t GraphicsLine::pixelTerms(int low, int high, const int* chosen, std::int64_t* out) {
+    // The remembered ones first; the rest four at a time.
+    int missing[changedPixels];
+    MemoEntry* entries[changedPixels];
+    std::uint64_t keys[changedPixels];
+    int count = 0;
+    std::int64_t sum = 0;
+    for (int x = low; x < high; ++x) {
+        int id = chosen[x - low];
+        // Key 0 is never used: the top bit is always set.
+        std::uint64_t key = std::uint64_t(1) << 63 | std::uint64_t(inputKeys[x]) << 24 |
+                            std::uint64_t(colours->option()) << 16 | static_cast<std::uint64_t>(id);
+        MemoEntry& entry = memo[(key * 0x9E3779B97F4A7C15ull) >> (64 - memoBits)];
+        if (entry.key == key) {
+            out[x - low] = entry.term;
+            sum += entry.term;
+            continue;
+        }
+        missing[count] = x;
+        keys[count] = key;
+        entries[count] = &entry;
+        ++count;
+    }
+    for (int first = 0; first < count; first += 4) {
+        LabBatch input, decoded;
+        for (int k = 0; k < 4; ++k) {
+            int i = first + k < count ? first + k : first;
+            int x = missing[i];
+            input.set(k, inputLab[x]);
+            decoded.set(k, colours->lab(chosen[x - low]));
+        }
+        float difference[4];
+        ciede2000Batch(input, decoded, difference);
+        for (int k = 0; k < 4 && first + k < count; ++k) {
+            std::int64_t term = perceptualTermOf(difference[k]);
+            int x = missing[first + k];
+            // Remembered only now: a pixel further on with the same key must not find the
+            // slot before its term is there.
+            entries[first + k]->key = keys[first + k];
+            entries[first + k]->term = term;
+            out[x - low] = term;
+            sum += term;
+        }
+    }
+    return sum;
+}
+
+std::int64_t GraphicsLine::score(const GraphicsColours& colours_, const int* chosen) {
+    colours = &colours_;
+    std::copy(chosen, chosen + positions, candidates.begin() + 1);
+    for (int x = 0; x < width; ++x) {
+        int p = x >> 2;
+        int id = colours->colourAt(x & 3, candidateAt(p - 1), candidateAt(p), candidateAt(p + 1));
+        ids[x] = id;
+        linear[x] = colours->linear(id);
+    }
+    for (int x = 0; x < width; x += changedPixels) {
+        int end = std::min(x + changedPixels, width);
+        pixelTerms(x, end, ids.data() + x, terms.data() + x);
+    }
+    blurredTerms(inputBlurLab.data(), linear.data(), width, 0, width, blurTerms.data());
+    return total();
+}
+
+void GraphicsLine::pixelRange(int p, int& low, int& high) const {
+    // The pixels of position p and the next, and the last three of the one before.
+    low = std::max(4 * p - 3, 0);
+    high = std::min(4 * p + 8, width);
+}
+
+void GraphicsLine::blurRange(int p, int& low, int& high) const {
+    low = std::max(4 * p - 3 - perceptualBlurRadius, 0);
+    high = std::min(4 * p + 8 + perceptualBlurRadius, width);
+}
+
+std::int64_t GraphicsLine::keptWindow(int p) const {
+    int low, high;
+    pixelRange(p, low, high);
+    std::int64_t sum = 0;
+    for (int x = low; x < high; ++x)
+        sum += terms[x];
+    blurRange(p, low, high);
+    for (int x = low; x < high; ++x)
+        sum += blurTerms[x];
+    return sum;
+}
+
+std::int64_t GraphicsLine::trialPixels(int p, int f, int slot) {
+    int low, high;
+    pixelRange(p, low, high);
+    int* out = trialIds[slot];
+    int first = 4 * p - 3;
+    for (int x = low; x < high; ++x) {
+        int q = x >> 2;
+        int left = q - 1 == p ? f : candidateAt(q - 1);
+        int own = q == p ? f : candidateAt(q);
+        int right = q + 1 == p ? f : candidateAt(q + 1);
+        out[x - first] = colours->colourAt(x & 3, left, own, right);
+    }
+    std::int64_t trialTerms[changedPixels];
+    return pixelTerms(low, high, out + (low - first), trialTerms);
+}
+
+std::int64_t GraphicsLine::trialBlur(int p, int slot, std::int64_t bound) {
+    int low, high;
+    pixelRange(p, low, high);
+    int blurLow, blurHigh;
+    blurRange(p, blurLow, blurHigh);
+    // The blurred pixels read kept decoded pixels beyond the changed ones.
+    int copyLow = std::max(blurLow - perceptualBlurRadius, 0);
+    int copyHigh = std::min(blurHigh + perceptualBlurRadius, width);
+    std::copy(linear.begin() + copyLow, linear.begin() + copyHigh, trialLinear.begin() + copyLow);
+    const int* changed = trialIds[slot];
+    int first = 4 * p - 3;
+    for (int x = low; x < high; ++x)
+        trialLinear[x] = colours->linear(changed[x - first]);
+    return blurredTerms(inputBlurLab.data(), trialLinear.data(), width, blurLow, blurHigh,
+                        trialBlurTerms.data(), bound);
+}
+
+void GraphicsLine::commit(int p, int f) {
+    candidates[static_cast<std::size_t>(p + 1)] = f;
+    int low, high;
+    pixelRange(p, low, high);
+    for (int x = low; x < high; ++x) {
+        int q = x >> 2;
+        int id = colours->colourAt(x & 3, candidateAt(q - 1), candidateAt(q), candidateAt(q + 1));
+        ids[x] = id;
+        linear[x] = colours->linear(id);
+    }
+    pixelTerms(low, high, ids.data() + low, terms.data() + low);
+    int blurLow, blurHigh;
+    blurRange(p, blurLow, blurHigh);
+    blurredTerms(inputBlurLab.data(), linear.data(), width, blurLow, blurHigh, blurTerms.data());
+}
+
+std::int64_t GraphicsLine::total() const {
+    return std::accumulate(terms.begin(), terms.end(), std::int64_t(0)) +
+           std::accumulate(blurTerms.begin(), blurTerms.end(), std::int64_t(0));
+}

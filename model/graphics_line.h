@@ -1,0 +1,104 @@
+#pragma once
+
+// The refine search's perceptual error of a graphics scanline, tabulated. In the graphics
+// options a position is four samples and a decoded pixel depends on eight consecutive samples
+// (seven signal samples, each of two colours), so pixel x depends only on its offset x mod 4 and
+// on the candidates of its own position and the ones on either side. For one option that is
+// 4 x 17^3 possible colours (16 candidates and the border), decoded once (GraphicsColours);
+// their differences from the input pixels are remembered (GraphicsLine), so that a sweep
+// trying every candidate at every position decodes nothing and computes few differences
+// twice.
+//
+// The terms are LineObjective's, to the last unit: a row scored here and the same row's colours
+// scored by LineObjective (perceptual) give the same sum.
+
+#include "model/line_objective.h"
+#include "support/colour_difference.h"
+#include "support/types.h"
+#include "support/vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+class CompositeTable;
+class NTSCDecoder;
+
+class GraphicsColours {
+public:
+    // Candidate index of the border (the colour outside the matched samples).
+    static constexpr int border = 16;
+
+    // samples: the four sample colours of candidates 0 to 15, then the border's.
+    void build(int option, const CompositeTable& table, const NTSCDecoder& decoder,
+               const Byte samples[17][4]);
+    int option() const { return optionNumber; }
+    // The colour of a pixel at offset o of its position, given the candidates of the position
+    // on its left, its own and the one on its right.
+    int colourAt(int o, int left, int own, int right) const {
+        return ids[static_cast<std::size_t>(((o * 17 + left) * 17 + own) * 17 + right)];
+    }
+    const LabColour& lab(int id) const { return labs[static_cast<std::size_t>(id)]; }
+    const LinearColour& linear(int id) const { return linears[static_cast<std::size_t>(id)]; }
+
+private:
+    int optionNumber = -1;
+    std::vector<unsigned short> ids;
+    std::vector<LabColour> labs;
+    std::vector<LinearColour> linears;
+};
+
+class GraphicsLine {
+public:
+    // Takes the input line (width pixels) and the number of positions the match fills (four
+    // samples each; the samples beyond them are the border).
+    void prepare(const Vector3<Byte>* input, int width, int positions);
+    // Scores the line with these candidates (one per position) and keeps its terms.
+    std::int64_t score(const GraphicsColours& colours, const int* candidates);
+
+    // The kept terms that a change at position p can alter.
+    std::int64_t keptWindow(int p) const;
+    // The pixel terms of that window if position p took candidate f, everything else as kept;
+    // remembered as trial slot `slot` (0 to 15) for trialBlur.
+    std::int64_t trialPixels(int p, int f, int slot);
+    // The blurred terms of the same window for the trial in slot; scoring stops once the sum
+    // reaches bound (the result is then at least bound).
+    std::int64_t trialBlur(int p, int slot, std::int64_t bound);
+    // Position p takes candidate f: its window's terms are scored and kept.
+    void commit(int p, int f);
+    std::int64_t total() const;
+
+private:
+    int candidateAt(int position) const {
+        return candidates[static_cast<std::size_t>(position + 1)];
+    }
+    // The pixel terms of pixels low to high - 1 (at most changedPixels) for decoded colours
+    // chosen[x - low], to out[x - low]; returns their sum.
+    std::int64_t pixelTerms(int low, int high, const int* chosen, std::int64_t* out);
+    void pixelRange(int p, int& low, int& high) const;
+    void blurRange(int p, int& low, int& high) const;
+
+    const GraphicsColours* colours = nullptr;
+    int width = 0;
+    int positions = 0;
+    std::vector<int> candidates; // position p at p + 1; the border around them
+    std::vector<std::uint32_t> inputKeys;
+    std::vector<LabColour> inputLab;
+    std::vector<LabColour> inputBlurLab;
+    std::vector<int> ids;
+    std::vector<LinearColour> linear;
+    std::vector<std::int64_t> terms;
+    std::vector<std::int64_t> blurTerms;
+
+    // Trials: the decoded colours and pixel terms of the changed pixels, per slot.
+    static constexpr int changedPixels = 11;
+    int trialIds[16][changedPixels] = {};
+    std::vector<LinearColour> trialLinear;
+    std::vector<std::int64_t> trialBlurTerms;
+
+    // Differences already computed: input colour, option and decoded colour.
+    struct MemoEntry {
+        std::uint64_t key = 0;
+        std::int64_t term = 0;
+    };
+    std::vector<MemoEntry> memo;
+};
