@@ -144,6 +144,13 @@ bool Program::idle() {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - matchStart).count();
         matchRunning = false;
         refreshStatus();
+        // From a terminal, each match's end is there to read (and to wait for) as well.
+        if (standardOutput.usable()) {
+            try {
+                writeLine(fileNameOf(inputName) + String(": ") + window.status());
+            } catch (const Exception&) {
+            }
+        }
     }
     matchRunning = more;
     return more;

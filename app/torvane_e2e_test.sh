@@ -206,9 +206,10 @@ control() {
     awk -v name="$1" '$1 == name { print $2, $3, $4, $5 }' "$work/layout"
 }
 
+# The layout for the picture the window shows: probe_layout FOLDER [PICTURE]
 probe_layout() {
     local folder=$1
-    (cd "$folder" && "$probe" pic.png) >"$work/layout" || fail "layout probe failed"
+    (cd "$folder" && "$probe" "${2:-pic.png}") >"$work/layout" || fail "layout probe failed"
 }
 
 # Clicks the middle of a control: click_control NAME [BUTTON]
@@ -218,6 +219,25 @@ click_control() {
     [ -n "$rectangle" ] || fail "no control $1 in the layout"
     read -r x y w h <<<"$rectangle"
     xdotool mousemove --window "$wid" $((x + w / 2)) $((y + h / 2)) click "${2:-1}"
+}
+
+# Double-clicks the middle of a control: double_click_control NAME
+double_click_control() {
+    local rectangle x y w h
+    rectangle=$(control "$1")
+    [ -n "$rectangle" ] || fail "no control $1 in the layout"
+    read -r x y w h <<<"$rectangle"
+    xdotool mousemove --window "$wid" $((x + w / 2)) $((y + h / 2)) click --repeat 2 --delay 80 1
+}
+
+# The colour of a pixel of a picture file as "r,g,b": pixel_of FILE X Y
+pixel_of() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+# The window's width in pixels.
+window_width() {
+    xdotool getwindowgeometry "$wid" | awk '/Geometry:/ { split($2, size, "x"); print size[1] }'
 }
 
 # Turns the mouse wheel over a control: scroll_control NAME NOTCHES (down: next item).
@@ -543,8 +563,81 @@ workbench)
             fail "the copied command's _out.$name differs"
     done
 
+    note "the status line at the end of each match, as the program also prints it"
+    finished_line() { grep -q "^$1: Match finished in .* · mean CIEDE2000 [0-9.]*, PSNR [0-9.]* dB" "$work/torvane.out"; }
+    finished_line pic.png || fail "no finished status for pic.png: $(cat "$work/torvane.out")"
+    finished_line second.png || fail "no finished status for second.png: $(cat "$work/torvane.out")"
+
+    note "type an exact hue (double-click its readout), match again, save, copy and run the command"
+    probe_layout "$work/ui" second.png
+    double_click_control hueValue
+    sleep 0.5
+    xdotool type --delay 30 "12.345678901234567"
+    xdotool key Return
+    finished=$(grep -c "Match finished in" "$work/torvane.out")
+    press_keys F5
+    matched_again() { [ "$(grep -c "Match finished in" "$work/torvane.out")" -gt "$finished" ]; }
+    eventually 120 matched_again || fail "F5 did not match again: $(tail -n 3 "$work/torvane.out")"
+    wait_until_idle
+    press_keys ctrl+s
+    sleep 1
+    press_keys ctrl+c
+    clipboard_has_hue() { xclip -o -selection clipboard 2>/dev/null | grep -q -- '--hue 12.345678901234567 '; }
+    eventually 30 clipboard_has_hue ||
+        fail "the command line does not carry the typed hue: $(xclip -o -selection clipboard)"
+    line=$(xclip -o -selection clipboard)
+    mkdir -p "$work/typed"
+    (cd "$work/typed" && eval "$line -q --output typed") || fail "the copied command failed"
+    for name in png png.ntsc dat rgbi; do
+        eventually 30 cmp -s "$work/saved/my pic_out.$name" "$work/typed/typed_out.$name" ||
+            fail "with the typed hue, the copied command's _out.$name differs from the saved one"
+    done
+
+    note "reset the hue (double-click its name)"
+    double_click_control hueLabel
+    clipboard_has_zero_hue() { xclip -o -selection clipboard 2>/dev/null | grep -q -- '--hue 0 '; }
+    press_keys ctrl+c
+    eventually 30 clipboard_has_zero_hue ||
+        fail "the hue was not reset: $(xclip -o -selection clipboard)"
+
+    note "load settings (File menu, the dialog): the outputs of torvane-batch --settings"
+    printf '{"hue": -20.25, "saturation": 1.5, "vertical-diffusion": 0.5}\n' >"$work/preset.json"
+    run_batch "$work/preset" "$work/ui/second.png" --settings "$work/preset.json"
+    xdotool mousemove --window "$wid" 18 10 click 1
+    sleep 0.7
+    # Open picture, Open character ROM, Save outputs now, Save outputs as, Export, Load settings.
+    xdotool key Down Down Down Down Down Down Return
+    answer_dialog "Load settings" "$work/preset.json"
+    loaded() { grep -q "^second.png: Match finished in .* · Settings loaded from preset.json" "$work/torvane.out"; }
+    eventually 120 loaded ||
+        fail "no finished match after loading the settings: $(tail -n 3 "$work/torvane.out")"
+    wait_until_idle
+    press_keys ctrl+s
+    for name in png png.ntsc dat rgbi; do
+        eventually 30 cmp -s "$work/saved/my pic_out.$name" "$work/preset/pic_out.$name" ||
+            fail "after Load settings, the saved _out.$name differs from torvane-batch --settings"
+    done
+
+    note "compare with the input (F6) and zoom (F7)"
+    read -r ox oy _ _ <<<"$(control output)"
+    press_keys F6
+    # Input pixel (50, 30) of second.png is (100, 30) once its width is doubled, and stands at
+    # (103, 60) and (103, 61) in the decoded picture's place.
+    want=$(pixel_of "$work/ui/second.png" 50 30)
+    shows_input() {
+        import -window "$wid" "$work/view.png" && [ "$(pixel_of "$work/view.png" $((ox + 103)) $((oy + 61)))" = "$want" ]
+    }
+    eventually 30 shows_input || fail "F6 does not show the input picture (want $want)"
+    import -window "$wid" "$artefacts/torvane_input_view.png"
+    width1=$(window_width)
+    press_keys F7
+    grown() { [ "$(window_width)" -gt "$width1" ]; }
+    eventually 30 grown || fail "F7 did not make the window larger than $width1"
+    press_keys F7 F6
+    shrunk() { [ "$(window_width)" -eq "$width1" ]; }
+    eventually 30 shrunk || fail "F7 again did not bring the window back to $width1"
+
     note "Escape from a control that has the focus ends the program"
-    probe_layout "$work/ui"
     click_control newCGAButton
     click_control newCGAButton
     wait_until_idle

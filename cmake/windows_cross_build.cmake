@@ -60,12 +60,13 @@ ExternalProject_Add(torvane_windows
     # A list: the initial cache keeps its semicolons, a command line would not.
     CMAKE_CACHE_ARGS
         "-DTORVANE_MINGW_PREFIX:STRING=${TORVANE_WINDOWS_LIBPNG}/prefix;${TORVANE_WINDOWS_LIBJPEG}/prefix;${TORVANE_WINDOWS_LIBWEBP}/prefix"
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target torvane torvane-batch
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target torvane torvane-batch window_texts
     INSTALL_COMMAND ""
     # The sources are this tree's: let the inner build decide what is out of date.
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${TORVANE_WINDOWS_BUILD}/app/torvane.exe
                      ${TORVANE_WINDOWS_BUILD}/app/torvane-batch.exe
+                     ${TORVANE_WINDOWS_BUILD}/app/window_texts.exe
     DEPENDS torvane_windows_libpng torvane_windows_picture_libraries
     USES_TERMINAL_CONFIGURE ON
     USES_TERMINAL_BUILD ON)

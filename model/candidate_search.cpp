@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 // Sections: vector kernel; option preparation; search.
 
@@ -19,8 +20,7 @@ struct CandidateSearch::Job {
     struct alignas(64) Range {
         std::atomic<int> nextBlock{0};
         std::atomic<bool> claimed{false};
-        int firstGroup = 0;
-        int endGroup = 0;
+        const int* starts = nullptr; // where each block begins, and the range's end
         int blocks = 0;
     };
     const Option* option = nullptr;
@@ -28,7 +28,6 @@ struct CandidateSearch::Job {
     const int (*target)[17] = nullptr;
     int horizontalDiffusion = 0;
     int verticalDiffusion = 0;
-    int blockGroups = 0;
     int shares = 0;
     std::uint64_t bound = 0;
     alignas(64) std::atomic<std::uint64_t> sharedBest{0}; // the lowest error any thread has found
@@ -360,8 +359,8 @@ CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
             int b = range.nextBlock.fetch_add(1, std::memory_order_relaxed);
             if (b >= range.blocks)
                 break;
-            int first = range.firstGroup + b * j.blockGroups;
-            int end = std::min(first + j.blockGroups, range.endGroup);
+            int first = range.starts[b];
+            int end = range.starts[b + 1];
             Best best{mine.error, -1};
             if (mine.index >= first * 8 && mine.error < UINT64_MAX)
                 best.error = mine.error + 1;
@@ -384,6 +383,32 @@ CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
         }
     }
     return mine;
+}
+
+// Each range in blocks that shrink towards its end: the first ones long (few hand-overs
+// between threads), the last ones short, so that the threads, taking the blocks that are left
+// of each other's ranges, all run out of work at about the same time.
+const std::vector<int>& CandidateSearch::blockLayout(const Option& option, int threads) const {
+    int shortestBlock = std::max(4, 32 / option.lines);
+    std::lock_guard<std::mutex> lock(layoutMutex);
+    std::vector<int>& layout = option.layouts[threads];
+    if (!layout.empty())
+        return layout;
+    // Entry t: where range t's block starts begin in the table; entry threads: the end.
+    layout.assign(static_cast<std::size_t>(threads) + 1, 0);
+    for (int t = 0; t < threads; ++t) {
+        layout[static_cast<std::size_t>(t)] = static_cast<int>(layout.size());
+        int first = static_cast<int>(static_cast<long>(option.groups) * t / threads);
+        int end = static_cast<int>(static_cast<long>(option.groups) * (t + 1) / threads);
+        for (int g = first; g < end;) {
+            layout.push_back(g);
+            g += std::max(shortestBlock, (end - g) / 6);
+            g = std::min(g, end);
+        }
+        layout.push_back(end);
+    }
+    layout[static_cast<std::size_t>(threads)] = static_cast<int>(layout.size());
+    return layout;
 }
 
 int CandidateSearch::fallBack() {
@@ -433,17 +458,30 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
         j.verticalDiffusion = v;
         j.bound = bound;
         j.shares = threads;
-        j.blockGroups = std::max(4, option.groups / (threads * 16));
+        const std::vector<int>& layout = blockLayout(option, threads);
         for (int t = 0; t < threads; ++t) {
             Job::Range& range = j.ranges[t];
-            range.firstGroup = static_cast<int>(static_cast<long>(option.groups) * t / threads);
-            range.endGroup = static_cast<int>(static_cast<long>(option.groups) * (t + 1) / threads);
-            range.blocks = (range.endGroup - range.firstGroup + j.blockGroups - 1) / j.blockGroups;
+            range.starts = layout.data() + layout[static_cast<std::size_t>(t)];
+            range.blocks = layout[static_cast<std::size_t>(t) + 1] -
+                           layout[static_cast<std::size_t>(t)] - 1;
         }
         j.sharedBest.store(UINT64_MAX, std::memory_order_relaxed);
         Result results[Job::largestShare];
+        std::thread::id caller = std::this_thread::get_id();
+        bool alongsideDone = position.alongside == nullptr;
         pool->run(
-            threads, [&](int share) { results[share] = runShare(j); }, threads);
+            threads,
+            [&](int share) {
+                // The others meanwhile start on their ranges, and take this one's if it is late.
+                if (std::this_thread::get_id() == caller && !alongsideDone) {
+                    alongsideDone = true;
+                    position.alongside(position.alongsideContext);
+                }
+                results[share] = runShare(j);
+            },
+            threads);
+        if (!alongsideDone)
+            position.alongside(position.alongsideContext);
         result = Result{bound, -1, false};
         for (int t = 0; t < threads; ++t) {
             const Result& r = results[t];

@@ -16,7 +16,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class WorkerPool;
@@ -49,6 +51,12 @@ public:
         const short* target[8];
         int horizontalDiffusion;
         int verticalDiffusion;
+        // Work of the caller's that reads nothing the search reads (showing the position
+        // before): run by the calling thread while the others start on the candidates. A
+        // search that shares out its candidates runs it once; any other leaves it to the
+        // caller.
+        void (*alongside)(void*) = nullptr;
+        void* alongsideContext = nullptr;
     };
     // The best candidate of the option at this position, or -1 when the
     // position needs the plain search. bound, when given, is the exact trial
@@ -73,6 +81,8 @@ private:
         int groups = 0;
         int limit = 0;          // the largest error the 32-bit lanes hold exactly
         void* kernel = nullptr; // the vector kernel for s samples
+        // Per number of threads, how a shared search splits the groups (see blockLayout).
+        mutable std::map<int, std::vector<int>> layouts;
     };
     struct Result {
         std::uint64_t error;
@@ -82,9 +92,11 @@ private:
     struct Job;
 
     Result runShare(Job& job) const;
+    const std::vector<int>& blockLayout(const Option& option, int threads) const;
     int fallBack();
 
     std::vector<std::unique_ptr<Option>> options;
+    mutable std::mutex layoutMutex;
     std::unique_ptr<short[]> spareLanes; // a cleared option's table, for the next
     std::size_t spareCount = 0;
     std::atomic<long> fallbackCount{0};

@@ -316,9 +316,13 @@ void CGAMatcher::prepareFastSearch(int c) {
                          allowed, &workerPool(), threadCount);
 }
 
-int CGAMatcher::searchFast(RowContext& row, int x, int threads) {
+int CGAMatcher::searchFast(RowContext& row, int x, int threads, Pending* pending) {
     int c = row.option;
     CandidateSearch::Position position;
+    if (pending != nullptr && pending->x >= 0) {
+        position.alongside = [](void* context) { static_cast<Pending*>(context)->show(); };
+        position.alongsideContext = pending;
+    }
     for (int i = 0; i < linesPerRow; ++i) {
         position.error[i] = row.error[i] + x;
         position.target[i] = targetPlane_.row(currentRow + i) + x;
@@ -334,6 +338,8 @@ int CGAMatcher::searchFast(RowContext& row, int x, int threads) {
             bound = seedError + 1;
     }
     int best = fastSearch.search(c, position, bound, &workerPool(), threads);
+    if (pending != nullptr)
+        pending->show();
     if (best < 0)
         best = searchPlain(row, x);
     row.seed = best;
@@ -432,21 +438,32 @@ bool CGAMatcher::searchPositions(RowSearch& search,
                  (row.option >= 80 || lookingAhead);
     // One per call: the option trials search rows on several threads at once.
     LookaheadSearch lookahead;
+    // A text row shows each winner while the pool searches the next position.
+    Pending pending;
+    pending.matcher = this;
+    bool deferred = search.best == nullptr && fast && !lookingAhead && row.option >= 80;
     while (search.x < end) {
         int x = search.x;
         int b = lookingAhead ? lookahead.choose(*this, row, x, settings_.lookaheadPositions,
                                                 search.threads)
-                : fast       ? searchFast(row, x, search.threads)
+                : fast       ? searchFast(row, x, search.threads, deferred ? &pending : nullptr)
                              : searchPlain(row, x);
-        if (search.best != nullptr)
+        if (search.best != nullptr) {
             search.best[x / s] = b;
-        else
+        } else if (deferred) {
+            pending.x = x;
+            pending.best = b;
+        } else {
             showAndStore(x, b);
+        }
         search.rowError += diffuse(row, x, b);
         search.x = x + s;
-        if (timed && search.x < end && std::chrono::steady_clock::now() >= deadline)
+        if (timed && search.x < end && std::chrono::steady_clock::now() >= deadline) {
+            pending.show();
             return false;
+        }
     }
+    pending.show();
     return true;
 }
 
@@ -494,7 +511,9 @@ bool CGAMatcher::tryOptions(std::chrono::steady_clock::time_point deadline) {
     auto forever = std::chrono::steady_clock::time_point::max();
     while (graphicsTried < graphics) {
         int first = graphicsTried;
-        int count = std::min(graphics - first, std::max(8, workerPool().threads()));
+        int count = deadline == forever
+                        ? graphics - first
+                        : std::min(graphics - first, std::max(8, 2 * workerPool().threads()));
         workerPool().run(
             count,
             [&](int k) {

@@ -216,7 +216,19 @@ private:
     std::uint64_t trialError(const RowContext& row, int x, int f) const;
     int searchPlain(const RowContext& row, int x) const;
     void prepareFastSearch(int option);
-    int searchFast(RowContext& row, int x, int threads);
+    // A winner waiting to be shown and stored (x: its position; -1: none).
+    struct Pending {
+        CGAMatcher* matcher = nullptr;
+        int x = -1;
+        int best = 0;
+        void show() {
+            if (x >= 0)
+                matcher->showAndStore(x, best);
+            x = -1;
+        }
+    };
+    // pending, when given, is shown and stored during the search.
+    int searchFast(RowContext& row, int x, int threads, Pending* pending = nullptr);
     int searchThreads(int option) const;
     WorkerPool& workerPool() const;
     RowContext planeContext(int option);

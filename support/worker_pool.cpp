@@ -30,10 +30,12 @@ thread_local bool insidePart = false;
 thread_local int workerIndex = 0;
 
 // Waiting briefly for another thread. On a busy machine the thread waited for may have lost its
-// processor, so after a few pauses the waiter offers its own.
+// processor, so after some pauses (about ten microseconds: a text search's next position
+// usually comes within them, and a yield would make a worker late for it) the waiter offers
+// its own.
 void spinPause(int spins) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (spins < 64) {
+    if (spins < 512) {
         _mm_pause();
         return;
     }
