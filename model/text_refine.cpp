@@ -155,7 +155,11 @@ void TextCells::closest(const CGAMatcher& m, int g, int p, int count, Scratch& s
                          static_cast<float>(lab.a), static_cast<float>(lab.b), cost);
         }
     }
-    scratch.ranked.resize(candidates.size());
+    // The count closest, kept in a heap whose top is the worst of them: most candidates are
+    // turned away by one comparison. Ties go to the lower candidate.
+    std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), candidates.size());
+    std::vector<std::pair<float, int>>& heap = scratch.ranked;
+    heap.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         int f = candidates[c];
         int a = f >> 8;
@@ -163,15 +167,20 @@ void TextCells::closest(const CGAMatcher& m, int g, int p, int count, Scratch& s
         float sum = 0;
         for (int i = 0; i < lines; ++i)
             sum += scratch.lineCost[offsets[i] + static_cast<std::size_t>(index[i]) * 256 + a];
-        scratch.ranked[c] = {sum, f};
+        std::pair<float, int> entry(sum, f);
+        if (heap.size() < keep) {
+            heap.push_back(entry);
+            std::push_heap(heap.begin(), heap.end());
+        } else if (keep > 0 && entry < heap.front()) {
+            std::pop_heap(heap.begin(), heap.end());
+            heap.back() = entry;
+            std::push_heap(heap.begin(), heap.end());
+        }
     }
-    std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), candidates.size());
-    // Ties go to the lower candidate, so that the lists do not depend on the library's sort.
-    std::nth_element(scratch.ranked.begin(), scratch.ranked.begin() + keep, scratch.ranked.end());
-    std::sort(scratch.ranked.begin(), scratch.ranked.begin() + keep);
+    std::sort_heap(heap.begin(), heap.end());
     out.clear();
-    for (std::size_t k = 0; k < keep; ++k)
-        out.push_back(scratch.ranked[k].second);
+    for (const std::pair<float, int>& entry : heap)
+        out.push_back(entry.second);
 }
 
 // ---- The row solver ----------------------------------------------------------
