@@ -124,6 +124,9 @@ void Program::run() {
     window.output.setInputPicture(picture);
 
     matchStart = std::chrono::steady_clock::now();
+    // The window starts the first match as it is made: its end, even within the first idle
+    // turn, gets its time and its report.
+    matchRunning = true;
     WindowProgram<TorvaneWindow>::run();
 
     saveAll(baseName);
@@ -137,9 +140,11 @@ bool Program::idle() {
     }
     // A few milliseconds of steps per turn, then one refresh: the picture keeps pace with the
     // display, and input waits at most one turn.
+    // The first match starts in the window's creation and may end within this very turn.
+    bool running = matchRunning || matcher.isActive();
     bool more = window.matchFor(std::chrono::milliseconds(6));
     // The total time is taken where the match ends, not at the status line's next look.
-    if (!more && matchRunning) {
+    if (!more && running) {
         matchTime =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - matchStart).count();
         matchRunning = false;

@@ -600,6 +600,19 @@ workbench)
     eventually 30 clipboard_has_zero_hue ||
         fail "the hue was not reset: $(xclip -o -selection clipboard)"
 
+    note "Escape in the box keeps the value (and the program)"
+    double_click_control hueValue
+    sleep 0.5
+    xdotool type --delay 30 "99"
+    xdotool key Escape
+    sleep 0.5
+    kill -0 "$program_pid" 2>/dev/null || fail "Escape in the box ended the program"
+    # An empty clipboard first: what is on it afterwards is the program's new copy.
+    xclip -selection clipboard -i /dev/null
+    press_keys ctrl+c
+    eventually 30 clipboard_has_zero_hue ||
+        fail "Escape did not keep the hue: $(xclip -o -selection clipboard)"
+
     note "load settings (File menu, the dialog): the outputs of torvane-batch --settings"
     printf '{"hue": -20.25, "saturation": 1.5, "vertical-diffusion": 0.5}\n' >"$work/preset.json"
     run_batch "$work/preset" "$work/ui/second.png" --settings "$work/preset.json"

@@ -250,6 +250,17 @@ read -r x y <<<"$(centre_of pic.png Hue: 5)"
 double_click "$x" "$y"
 line=$(clipboard_line "--hue 0 ") || fail "double-clicking Hue: did not reset it: '$line'"
 echo "ok   a double click on the name set the hue back to 0"
+read -r x y <<<"$(centre_of pic.png Hue: 60)"
+double_click "$x" "$y"
+sleep 0.5
+xdotool type --delay 30 "99"
+xdotool key Escape
+sleep 0.5
+kill -0 "$program_pid" 2>/dev/null || fail "Escape in the box ended torvane.exe"
+# An empty clipboard first: what is on it afterwards is the program's new copy.
+xclip -selection clipboard -i /dev/null
+line=$(clipboard_line "--hue 0 ") || fail "Escape in the box did not keep the hue: '$line'"
+echo "ok   Escape in the box kept the hue"
 
 # The input view (F6) shows input pixel (50, 25) of the 320 x 200 picture, doubled to 640
 # across, at (103, 50) of the picture's place; F7 shows the picture twice as large.

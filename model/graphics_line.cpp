@@ -91,6 +91,12 @@ void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions
     for (int x = 0; x < width; ++x) {
         const Vector3<Byte>& p = input[x];
         inputKeys[x] = static_cast<std::uint32_t>(p.x << 16 | p.y << 8 | p.z);
+        // Pictures brought to the frame repeat pixels (doubled widths).
+        if (x > 0 && inputKeys[x] == inputKeys[x - 1]) {
+            inputLab[x] = inputLab[x - 1];
+            inputLinear[x] = inputLinear[x - 1];
+            continue;
+        }
         inputLab[x] = labFromSRGB(p.x, p.y, p.z);
         inputLinear[x] = {static_cast<float>(linearFromSRGB(p.x)),
                           static_cast<float>(linearFromSRGB(p.y)),

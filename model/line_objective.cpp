@@ -261,8 +261,8 @@ std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end,
                           static_cast<float>(linearFromSRGB(g)),
                           static_cast<float>(linearFromSRGB(b))};
     }
-    sum += blurredTerms(inputBlurLab.data(), trialLinear.data(), width, trialBlurLow,
-                        trialBlurHigh, trialBlurTerms.data(), bound - sum);
+    sum += blurredTerms(inputBlurLab.data(), trialLinear.data(), width, trialBlurLow, trialBlurHigh,
+                        trialBlurTerms.data(), bound - sum);
     return sum;
 }
 

@@ -109,7 +109,7 @@ private:
     std::vector<Linear> trialLinear;
     std::vector<std::int64_t> trialTerms;
     std::vector<std::int64_t> trialBlurTerms;
-    std::vector<Linear> termsLinear;         // termsOf's decoded pixels
+    std::vector<Linear> termsLinear;        // termsOf's decoded pixels
     std::vector<std::int64_t> termsBlurred; // and its blurred terms
 
     // Decoded colours repeat: the Lab colour of recent byte triples.

@@ -207,7 +207,8 @@ std::int64_t RefineSearch::scoreGroup(CGAMatcher& matcher, Worker& worker, int g
     return sum;
 }
 
-template <class Sweeps> bool RefineSearch::adoptIfBetter(Group& group, Group& other, Sweeps sweeps) {
+template <class Sweeps>
+bool RefineSearch::adoptIfBetter(Group& group, Group& other, Sweeps sweeps) {
     // Another setting is judged on its first sweeps; only the one that wins is refined to the
     // end.
     int run = sweeps(other, std::min(passLimit, alternativeSweeps));
@@ -235,9 +236,8 @@ void RefineSearch::refineGroup(CGAMatcher& matcher, Worker& worker, int g) {
 
     // The greedy option and the closest others, each refined to the end; the best stays.
     auto sweeps = [&](Group& candidate, int limit) {
-        return repeatSweeps(limit, [&](bool& any) {
-            candidate.error = sweep(matcher, worker, g, candidate, any);
-        });
+        return repeatSweeps(
+            limit, [&](bool& any) { candidate.error = sweep(matcher, worker, g, candidate, any); });
     };
     group.error = scoreGroup(matcher, worker, g, group);
     sweeps(group, passLimit);
@@ -362,8 +362,7 @@ const GraphicsColours& RefineSearch::coloursOf(CGAMatcher& matcher, int option) 
     return entry.colours;
 }
 
-std::int64_t RefineSearch::scoreTabulated(CGAMatcher& matcher, Worker& worker,
-                                          const Group& group) {
+std::int64_t RefineSearch::scoreTabulated(CGAMatcher& matcher, Worker& worker, const Group& group) {
     const GraphicsColours& colours = coloursOf(matcher, group.option);
     int lines = matcher.linesPerRow;
     std::int64_t sum = 0;
@@ -395,9 +394,8 @@ void RefineSearch::refineTabulatedGroup(CGAMatcher& matcher, Worker& worker, int
 
     // The greedy option and the closest others, as in refineGroup.
     auto sweeps = [&](Group& candidate, int limit) {
-        return repeatSweeps(limit, [&](bool& any) {
-            candidate.error = sweepTabulated(worker, candidate, any);
-        });
+        return repeatSweeps(
+            limit, [&](bool& any) { candidate.error = sweepTabulated(worker, candidate, any); });
     };
     sweeps(group, passLimit);
     int first = matcher.firstOption;

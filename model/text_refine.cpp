@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A cell drawn at sample 16 of a scratch line: the phases are those of any cell (cells start
@@ -16,6 +20,32 @@ namespace {
 constexpr int cellStart = 16;
 // Border columns before sample 0 of a colour row.
 constexpr int border = 7;
+
+// cost[e] += the distance from (lightness, a, b) to entry e of the planes, for e below n (a
+// multiple of 4).
+void addDistances(const float* lightness, const float* a, const float* b, std::size_t n,
+                  float toLightness, float toA, float toB, float* cost) {
+#if defined(__SSE2__)
+    __m128 l0 = _mm_set1_ps(toLightness);
+    __m128 a0 = _mm_set1_ps(toA);
+    __m128 b0 = _mm_set1_ps(toB);
+    for (std::size_t e = 0; e < n; e += 4) {
+        __m128 dl = _mm_sub_ps(_mm_loadu_ps(lightness + e), l0);
+        __m128 da = _mm_sub_ps(_mm_loadu_ps(a + e), a0);
+        __m128 db = _mm_sub_ps(_mm_loadu_ps(b + e), b0);
+        __m128 square =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dl, dl), _mm_mul_ps(da, da)), _mm_mul_ps(db, db));
+        _mm_storeu_ps(cost + e, _mm_add_ps(_mm_loadu_ps(cost + e), _mm_sqrt_ps(square)));
+    }
+#else
+    for (std::size_t e = 0; e < n; ++e) {
+        float dl = lightness[e] - toLightness;
+        float da = a[e] - toA;
+        float db = b[e] - toB;
+        cost[e] += std::sqrt(dl * dl + da * da + db * db);
+    }
+#endif
+}
 
 } // namespace
 
@@ -63,8 +93,11 @@ void TextCells::prepare(CGAMatcher& m, int option) {
     std::vector<Byte> row(static_cast<std::size_t>(border + cellStart + samples + 16), 0);
     interior.assign(static_cast<std::size_t>(lines), {});
     for (int i = 0; i < lines; ++i) {
-        std::vector<Lab>& table = interior[static_cast<std::size_t>(i)];
-        table.resize(glyphLines[i].size() * 256 * interiorCount);
+        Planes& planes = interior[static_cast<std::size_t>(i)];
+        std::size_t n = glyphLines[i].size() * 256;
+        planes.lightness.resize(n * interiorCount);
+        planes.a.resize(n * interiorCount);
+        planes.b.resize(n * interiorCount);
         for (std::size_t gi = 0; gi < glyphLines[i].size(); ++gi) {
             int byte = glyphLines[i][gi];
             for (int a = 0; a < 256; ++a) {
@@ -76,7 +109,7 @@ void TextCells::prepare(CGAMatcher& m, int option) {
                         row[static_cast<std::size_t>(border + cellStart + bit * width + k)] =
                             colour;
                 }
-                Lab* out = table.data() + (gi * 256 + a) * interiorCount;
+                std::size_t e = gi * 256 + static_cast<std::size_t>(a);
                 for (int o = 0; o < interiorCount; ++o) {
                     int j = cellStart + interiorFirst + o + 3;
                     int s[7];
@@ -89,8 +122,10 @@ void TextCells::prepare(CGAMatcher& m, int option) {
                                                             s[6], (j + 1) & 3);
                     LabColour lab =
                         labFromSRGB(clampedByte(c.red), clampedByte(c.green), clampedByte(c.blue));
-                    out[o] = {static_cast<float>(lab.lightness), static_cast<float>(lab.a),
-                              static_cast<float>(lab.b)};
+                    std::size_t at = static_cast<std::size_t>(o) * n + e;
+                    planes.lightness[at] = static_cast<float>(lab.lightness);
+                    planes.a[at] = static_cast<float>(lab.a);
+                    planes.b[at] = static_cast<float>(lab.b);
                 }
             }
         }
@@ -106,31 +141,25 @@ void TextCells::closest(const CGAMatcher& m, int g, int p, int count, Scratch& s
         offsets[i + 1] = offsets[i] + n;
     }
     scratch.lineCost.resize(offsets[lines]);
-    Lab input[16];
     for (int i = 0; i < lines; ++i) {
         const Vector3<Byte>* pixels = m.picture.row(g * lines + i);
+        const Planes& planes = interior[static_cast<std::size_t>(i)];
+        float* cost = scratch.lineCost.data() + offsets[i];
+        std::size_t n = offsets[i + 1] - offsets[i];
+        std::fill(cost, cost + n, 0.0f);
         for (int o = 0; o < interiorCount; ++o) {
             const Vector3<Byte>& c = pixels[first + o];
             LabColour lab = labFromSRGB(c.x, c.y, c.z);
-            input[o] = {static_cast<float>(lab.lightness), static_cast<float>(lab.a),
-                        static_cast<float>(lab.b)};
-        }
-        const Lab* table = interior[static_cast<std::size_t>(i)].data();
-        float* cost = scratch.lineCost.data() + offsets[i];
-        std::size_t n = offsets[i + 1] - offsets[i];
-        for (std::size_t e = 0; e < n; ++e) {
-            const Lab* decoded = table + e * interiorCount;
-            float sum = 0;
-            for (int o = 0; o < interiorCount; ++o) {
-                float dl = decoded[o].lightness - input[o].lightness;
-                float da = decoded[o].a - input[o].a;
-                float db = decoded[o].b - input[o].b;
-                sum += std::sqrt(dl * dl + da * da + db * db);
-            }
-            cost[e] = sum;
+            addDistances(planes.lightness.data() + o * n, planes.a.data() + o * n,
+                         planes.b.data() + o * n, n, static_cast<float>(lab.lightness),
+                         static_cast<float>(lab.a), static_cast<float>(lab.b), cost);
         }
     }
-    scratch.ranked.resize(candidates.size());
+    // The count closest, kept in a heap whose top is the worst of them: most candidates are
+    // turned away by one comparison. Ties go to the lower candidate.
+    std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), candidates.size());
+    std::vector<std::pair<float, int>>& heap = scratch.ranked;
+    heap.clear();
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         int f = candidates[c];
         int a = f >> 8;
@@ -138,13 +167,20 @@ void TextCells::closest(const CGAMatcher& m, int g, int p, int count, Scratch& s
         float sum = 0;
         for (int i = 0; i < lines; ++i)
             sum += scratch.lineCost[offsets[i] + static_cast<std::size_t>(index[i]) * 256 + a];
-        scratch.ranked[c] = {sum, f};
+        std::pair<float, int> entry(sum, f);
+        if (heap.size() < keep) {
+            heap.push_back(entry);
+            std::push_heap(heap.begin(), heap.end());
+        } else if (keep > 0 && entry < heap.front()) {
+            std::pop_heap(heap.begin(), heap.end());
+            heap.back() = entry;
+            std::push_heap(heap.begin(), heap.end());
+        }
     }
-    std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), candidates.size());
-    std::partial_sort(scratch.ranked.begin(), scratch.ranked.begin() + keep, scratch.ranked.end());
+    std::sort_heap(heap.begin(), heap.end());
     out.clear();
-    for (std::size_t k = 0; k < keep; ++k)
-        out.push_back(scratch.ranked[k].second);
+    for (const std::pair<float, int>& entry : heap)
+        out.push_back(entry.second);
 }
 
 // ---- The row solver ----------------------------------------------------------

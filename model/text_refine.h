@@ -34,9 +34,6 @@ public:
                  std::vector<int>& out) const;
 
 private:
-    struct Lab {
-        float lightness, a, b;
-    };
     int option_ = -1;
     int samples = 0;
     int lines = 0;
@@ -44,8 +41,13 @@ private:
     int interiorCount = 0;
     // The glyph lines the character set uses, per line of a row group: their bytes.
     std::vector<std::vector<int>> glyphLines;
-    // Decoded interior pixels: [line][glyph line index][attribute][pixel].
-    std::vector<std::vector<Lab>> interior;
+    // Decoded interior pixels, per line, per pixel of the interior, per glyph line index and
+    // attribute (entry index * 256 + attribute): L*, a* and b* in three planes, so that one
+    // pixel's distances to every entry are taken a few lanes at a time.
+    struct Planes {
+        std::vector<float> lightness, a, b;
+    };
+    std::vector<Planes> interior;
     // Every candidate the search may choose, with the index of its glyph line per line.
     std::vector<int> candidates;
     std::vector<std::uint8_t> candidateLines; // lines entries per candidate

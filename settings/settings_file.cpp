@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include "support/exception.h"
+#include "support/output_set.h"
 
 #include <charconv>
 #include <cmath>
@@ -283,17 +284,26 @@ std::string settingsCommandLine(const Settings& settings, const std::string& inp
     return commandLineText(commandLineWords(program, settingsJSON(settings), {}, input));
 }
 
-Settings readSettingsFile(const String& name, Settings start) {
+nlohmann::ordered_json readSettingsObject(const String& name) {
     std::ifstream in(pathOf(name), std::ios::binary);
     if (!in)
         throw Exception("Reading settings file " + name + " : cannot be opened");
     std::ostringstream text;
     text << in.rdbuf();
-    Json json = Json::parse(text.str(), nullptr, false);
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.str(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
-        throw Exception("Reading settings file " + name + " : not a JSON object");
+        throw Exception("Reading settings file " + name + " : is not a JSON object");
+    if (!json.contains("settings"))
+        return json;
+    if (!json["settings"].is_object())
+        throw Exception("Reading settings file " + name + " : \"settings\" is not an object");
+    return json["settings"];
+}
+
+Settings readSettingsFile(const String& name, Settings start) {
+    nlohmann::ordered_json settings = readSettingsObject(name);
     try {
-        return settingsFromJSON(json.contains("settings") ? json["settings"] : json, start);
+        return settingsFromJSON(settings, start);
     } catch (const Exception& error) {
         throw Exception("Reading settings file " + name + " : " + error.message());
     }
@@ -305,9 +315,12 @@ void writeSettingsFile(const String& name, const Settings& settings,
     json["settings"] = settingsJSON(settings);
     for (const auto& [key, value] : extra.items())
         json[key] = value;
-    std::ofstream out(pathOf(name), std::ios::binary);
-    out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    out.close();
-    if (!out)
-        throw Exception("Writing settings file " + name + " : cannot be written");
+    std::string text =
+        json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    // Whole or not at all: an earlier file of that name stays as it was if writing fails.
+    OutputSet file;
+    file.add(name, [&text](const Handle& handle) {
+        handle.write(text.data(), static_cast<int>(text.size()));
+    });
+    file.commit();
 }

@@ -50,12 +50,17 @@ std::vector<std::string> commandLineWords(const std::string& program,
 std::string settingsCommandLine(const Settings& settings, const std::string& input,
                                 const std::string& program = "torvane-batch");
 
+// The settings object of a file in this form: its "settings" member, or the whole object for a
+// hand-written preset. Throws an Exception naming the file (cannot be read, not a JSON object,
+// "settings" not an object).
+nlohmann::ordered_json readSettingsObject(const String& name);
+
 // The settings of a file in this form: its "settings" object, or the whole object for a
 // hand-written preset; keys that are not settings are ignored. Throws an Exception naming the
 // file (cannot be read, not JSON, a bad value).
 Settings readSettingsFile(const String& name, Settings start = Settings());
 
-// A file holding {"settings": ...} and the members of extra after it. Throws an Exception
-// naming the file when it cannot be written.
+// A file holding {"settings": ...} and the members of extra after it, written whole or not at
+// all (an OutputSet of one). Throws an Exception naming the file when it cannot be written.
 void writeSettingsFile(const String& name, const Settings& settings,
                        const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());

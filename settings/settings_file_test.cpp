@@ -167,6 +167,20 @@ TEST(SettingsFile, FilesRoundTripAndNameThemselvesInErrors) {
             EXPECT_NE(error.message().toStdString().find(file), std::string::npos);
         }
     }
+    // A save that fails leaves the earlier file as it was and no temporary file beside it.
+    std::filesystem::create_directories(folder / "taken_out.json" / "inside");
+    try {
+        writeSettingsFile(String((folder / "taken_out.json").string()), unusual());
+        ADD_FAILURE() << "written over a folder";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.message().toStdString().find("taken_out.json"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "taken_out.json" / "inside"));
+    EXPECT_EQ(readSettingsFile(name), unusual());
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 3); // state_out.json, preset.json, broken.json
     std::filesystem::remove_all(folder);
 }
 

@@ -18,27 +18,63 @@ namespace {
 struct F4 {
     __m128 v;
 };
-inline F4 load(const float* p) { return {_mm_loadu_ps(p)}; }
-inline void store(float* p, F4 x) { _mm_storeu_ps(p, x.v); }
-inline F4 broadcast(float x) { return {_mm_set1_ps(x)}; }
-inline F4 operator+(F4 x, F4 y) { return {_mm_add_ps(x.v, y.v)}; }
-inline F4 operator-(F4 x, F4 y) { return {_mm_sub_ps(x.v, y.v)}; }
-inline F4 operator*(F4 x, F4 y) { return {_mm_mul_ps(x.v, y.v)}; }
-inline F4 operator/(F4 x, F4 y) { return {_mm_div_ps(x.v, y.v)}; }
-inline F4 squareRoot(F4 x) { return {_mm_sqrt_ps(x.v)}; }
-inline F4 minimum(F4 x, F4 y) { return {_mm_min_ps(x.v, y.v)}; }
-inline F4 maximum(F4 x, F4 y) { return {_mm_max_ps(x.v, y.v)}; }
-inline F4 absolute(F4 x) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)}; }
-inline F4 less(F4 x, F4 y) { return {_mm_cmplt_ps(x.v, y.v)}; }
-inline F4 greater(F4 x, F4 y) { return {_mm_cmpgt_ps(x.v, y.v)}; }
-inline F4 equal(F4 x, F4 y) { return {_mm_cmpeq_ps(x.v, y.v)}; }
-inline F4 both(F4 x, F4 y) { return {_mm_and_ps(x.v, y.v)}; }
-inline F4 unless(F4 mask, F4 x) { return {_mm_andnot_ps(mask.v, x.v)}; } // x where not mask
+inline F4 load(const float* p) {
+    return {_mm_loadu_ps(p)};
+}
+inline void store(float* p, F4 x) {
+    _mm_storeu_ps(p, x.v);
+}
+inline F4 broadcast(float x) {
+    return {_mm_set1_ps(x)};
+}
+inline F4 operator+(F4 x, F4 y) {
+    return {_mm_add_ps(x.v, y.v)};
+}
+inline F4 operator-(F4 x, F4 y) {
+    return {_mm_sub_ps(x.v, y.v)};
+}
+inline F4 operator*(F4 x, F4 y) {
+    return {_mm_mul_ps(x.v, y.v)};
+}
+inline F4 operator/(F4 x, F4 y) {
+    return {_mm_div_ps(x.v, y.v)};
+}
+inline F4 squareRoot(F4 x) {
+    return {_mm_sqrt_ps(x.v)};
+}
+inline F4 minimum(F4 x, F4 y) {
+    return {_mm_min_ps(x.v, y.v)};
+}
+inline F4 maximum(F4 x, F4 y) {
+    return {_mm_max_ps(x.v, y.v)};
+}
+inline F4 absolute(F4 x) {
+    return {_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)};
+}
+inline F4 less(F4 x, F4 y) {
+    return {_mm_cmplt_ps(x.v, y.v)};
+}
+inline F4 greater(F4 x, F4 y) {
+    return {_mm_cmpgt_ps(x.v, y.v)};
+}
+inline F4 equal(F4 x, F4 y) {
+    return {_mm_cmpeq_ps(x.v, y.v)};
+}
+inline F4 both(F4 x, F4 y) {
+    return {_mm_and_ps(x.v, y.v)};
+}
+inline F4 unless(F4 mask, F4 x) {
+    return {_mm_andnot_ps(mask.v, x.v)};
+} // x where not mask
 inline F4 select(F4 mask, F4 yes, F4 no) {
     return {_mm_or_ps(_mm_and_ps(mask.v, yes.v), _mm_andnot_ps(mask.v, no.v))};
 }
-inline bool any(F4 mask) { return _mm_movemask_ps(mask.v) != 0; }
-inline int laneMask(F4 mask) { return _mm_movemask_ps(mask.v); }
+inline bool any(F4 mask) {
+    return _mm_movemask_ps(mask.v) != 0;
+}
+inline int laneMask(F4 mask) {
+    return _mm_movemask_ps(mask.v);
+}
 // The bits of each lane as an integer, times a float factor, back to bits (for a first guess).
 inline F4 scaledBits(F4 x, float factor, float offset) {
     __m128 bits = _mm_cvtepi32_ps(_mm_castps_si128(x.v));
@@ -71,13 +107,27 @@ inline float floatOf(std::uint32_t bits) {
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
-inline F4 load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
-inline void store(float* p, F4 x) { std::memcpy(p, x.v, sizeof x.v); }
-inline F4 broadcast(float x) { return {{x, x, x, x}}; }
-inline F4 operator+(F4 x, F4 y) { return lanes(x, y, [](float a, float b) { return a + b; }); }
-inline F4 operator-(F4 x, F4 y) { return lanes(x, y, [](float a, float b) { return a - b; }); }
-inline F4 operator*(F4 x, F4 y) { return lanes(x, y, [](float a, float b) { return a * b; }); }
-inline F4 operator/(F4 x, F4 y) { return lanes(x, y, [](float a, float b) { return a / b; }); }
+inline F4 load(const float* p) {
+    return {{p[0], p[1], p[2], p[3]}};
+}
+inline void store(float* p, F4 x) {
+    std::memcpy(p, x.v, sizeof x.v);
+}
+inline F4 broadcast(float x) {
+    return {{x, x, x, x}};
+}
+inline F4 operator+(F4 x, F4 y) {
+    return lanes(x, y, [](float a, float b) { return a + b; });
+}
+inline F4 operator-(F4 x, F4 y) {
+    return lanes(x, y, [](float a, float b) { return a - b; });
+}
+inline F4 operator*(F4 x, F4 y) {
+    return lanes(x, y, [](float a, float b) { return a * b; });
+}
+inline F4 operator/(F4 x, F4 y) {
+    return lanes(x, y, [](float a, float b) { return a / b; });
+}
 inline F4 squareRoot(F4 x) {
     return lanes(x, x, [](float a, float) { return std::sqrt(a); });
 }
@@ -118,18 +168,23 @@ inline int laneMask(F4 mask) {
         m |= (bitsOf(mask.v[i]) >> 31) << i;
     return m;
 }
-inline bool any(F4 mask) { return laneMask(mask) != 0; }
+inline bool any(F4 mask) {
+    return laneMask(mask) != 0;
+}
 inline F4 scaledBits(F4 x, float factor, float offset) {
     F4 r;
     for (int i = 0; i < 4; ++i) {
         float bits = static_cast<float>(static_cast<std::int32_t>(bitsOf(x.v[i])));
-        r.v[i] = floatOf(static_cast<std::uint32_t>(static_cast<std::int32_t>(bits * factor + offset)));
+        r.v[i] =
+            floatOf(static_cast<std::uint32_t>(static_cast<std::int32_t>(bits * factor + offset)));
     }
     return r;
 }
 #endif
 
-inline F4 operator-(F4 x) { return broadcast(0) - x; }
+inline F4 operator-(F4 x) {
+    return broadcast(0) - x;
+}
 
 // ---- The pieces ------------------------------------------------------------------
 
@@ -236,8 +291,9 @@ void ciede2000Batch(const LabBatch& first, const LabBatch& second, float out[4])
     F4 dot = a1 * a2 + b1 * b2;
     F4 cross = a1 * b2 - b1 * a2;
     F4 near = greater(dot, zero);
-    F4 square = select(near, broadcast(2) * cross * cross / maximum(chromaProduct + dot, broadcast(1e-30f)),
-                       maximum(broadcast(2) * (chromaProduct - dot), zero));
+    F4 square =
+        select(near, broadcast(2) * cross * cross / maximum(chromaProduct + dot, broadcast(1e-30f)),
+               maximum(broadcast(2) * (chromaProduct - dot), zero));
     F4 magnitude = squareRoot(square);
     F4 deltaH = select(less(cross, zero), -magnitude, magnitude);
 

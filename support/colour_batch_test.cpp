@@ -15,22 +15,19 @@ TEST(ColourBatch, DifferencesAgreeWithTheFormula) {
     std::uniform_real_distribution<double> axis(-128, 128);
     std::uniform_real_distribution<double> nudge(-0.5, 0.5);
     std::vector<std::pair<LabColour, LabColour>> pairs = {
-        {{50, 0, 0}, {60, 0, 0}},
-        {{50, 0, 0}, {50, -1, 2}},
-        {{50, 10, -20}, {50, 10, -20}},
-        {{50, 100, 80}, {50, 100.01, 80}},
-        {{50, 20, -0.01}, {50, 20, 0.01}},
-        {{50, 2.49, -0.001}, {50, -2.49, 0.001}},
-        {{50, 30, 40}, {50, -30, -40}},
-        {{40, 5, -60}, {45, 8, -50}},
+        {{50, 0, 0}, {60, 0, 0}},          {{50, 0, 0}, {50, -1, 2}},
+        {{50, 10, -20}, {50, 10, -20}},    {{50, 100, 80}, {50, 100.01, 80}},
+        {{50, 20, -0.01}, {50, 20, 0.01}}, {{50, 2.49, -0.001}, {50, -2.49, 0.001}},
+        {{50, 30, 40}, {50, -30, -40}},    {{40, 5, -60}, {45, 8, -50}},
     };
     for (int i = 0; i < 20000; ++i) {
         LabColour first{lightness(random), axis(random), axis(random)};
         LabColour second{lightness(random), axis(random), axis(random)};
         pairs.push_back({first, second});
         // Near pairs: the differences a search compares most.
-        pairs.push_back({first, {first.lightness + nudge(random), first.a + 4 * nudge(random),
-                                 first.b + 4 * nudge(random)}});
+        pairs.push_back({first,
+                         {first.lightness + nudge(random), first.a + 4 * nudge(random),
+                          first.b + 4 * nudge(random)}});
     }
     for (std::size_t i = 0; i + 4 <= pairs.size(); i += 4) {
         LabBatch one, two;

@@ -267,10 +267,6 @@ std::vector<TorvaneWindow::ExactSlider> TorvaneWindow::exactSliders() {
     };
 }
 
-double TorvaneWindow::shownValue(int slider) const {
-    return const_cast<TorvaneWindow*>(this)->exactSliders().at(slider).shown();
-}
-
 void TorvaneWindow::editValue(int slider) {
     ExactSlider entry = exactSliders().at(slider);
     editing = slider;

@@ -2,7 +2,8 @@
 // menu bar. It shows the decoded composite picture beside the rotating colour gamut and, below
 // them, four columns of controls: the four television sliders with their readouts and automatic
 // adjustments, the card and decoder switches, the four statistics lines, "Match", the four CGA
-// settings and the two diffusion sliders; a status line at its foot. It owns every child as a
+// settings and the two diffusion sliders; a status line at its foot, and a box, hidden until
+// wanted, for typing a slider's exact value. It owns every child as a
 // member, lays them out from their own sizes, holds the colour statistics and reports the matcher's
 // progress (MatchObserver).
 //
@@ -123,13 +124,12 @@ public:
     // shortest form that reads back as the same number; Enter sets what was typed (a number
     // outside the slider's range, or no number, is refused with a note and the box stays
     // open), Escape or a click elsewhere leaves the value as it was. Double-clicking the
-    // slider's name sets its default. Sliders in the order of exactSliders().
+    // slider's name sets its default. The sliders by number: 0 brightness, 1 saturation,
+    // 2 contrast, 3 hue, 4 horizontal diffusion, 5 vertical diffusion.
     void editValue(int slider);
     void resetSlider(int slider);
     // The slider whose value the box is open for, or -1.
     int editedSlider() const { return valueEditor.isOpen() ? editing : -1; }
-    // The value a slider stands for, in the units its readout shows.
-    double shownValue(int slider) const;
 
     // The view: the decoded picture or the input fitted to it, at 1x or 2x, with lines
     // doubled or at the 4:3 shape of the television's screen. The window follows the size.

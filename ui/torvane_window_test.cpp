@@ -255,10 +255,15 @@ INSTANTIATE_TEST_SUITE_P(PictureSizes, ClientAreaTest,
 // the menu bar and a task bar (headless text extents; GTK's and Windows' are close to them).
 TEST_F(TorvaneWindowTest, AFullPictureFitsA1366By768Screen) {
     open(rgbiPicture(640, 200));
-    RECT client;
-    ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
-    EXPECT_LE(client.right, 1366 - 20);
-    EXPECT_LE(client.bottom, 768 - 110);
+    // At 1x, whichever picture is shown and in either shape.
+    for (bool fourThree : {false, true}) {
+        SCOPED_TRACE(fourThree ? "4:3" : "lines doubled");
+        window.setView(OutputWindow::Shown::input, 1, fourThree);
+        RECT client;
+        ASSERT_NE(GetClientRect(window.hWnd(), &client), 0);
+        EXPECT_LE(client.right, 1366 - 20);
+        EXPECT_LE(client.bottom, 768 - 110);
+    }
 }
 
 TEST_F(TorvaneWindowTest, StartsFromTheDefaultSettings) {

@@ -6,10 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -393,25 +390,13 @@ void applySettings(BatchOptions& options, const nlohmann::ordered_json& settings
     }
 }
 
-// The settings object of a file: its "settings" member, or the whole object when it has none
-// (a hand-written preset).
+// The settings object of a file (readSettingsFile's reading), its faults as usage errors.
 nlohmann::ordered_json settingsOfFile(const String& name) {
-    std::string path = name.toStdString();
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                     std::ios::binary);
-    if (!in)
-        throw UsageError(String("--settings: cannot read " + path));
-    std::ostringstream text;
-    text << in.rdbuf();
-    nlohmann::ordered_json json = nlohmann::ordered_json::parse(text.str(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        throw UsageError(String("--settings: " + path + " is not a JSON object"));
-    if (json.contains("settings")) {
-        if (!json["settings"].is_object())
-            throw UsageError(String("--settings: " + path + ": \"settings\" is not an object"));
-        return json["settings"];
+    try {
+        return readSettingsObject(name);
+    } catch (const Exception& exception) {
+        throw UsageError(String("--settings: ") + exception.message());
     }
-    return json;
 }
 
 } // namespace

@@ -374,6 +374,113 @@ TEST(PlatformGtk, MenuBarTogglesAndClipboard) {
     EXPECT_TRUE(UnregisterClassW(MAKEINTATOM(atom), nullptr));
 }
 
+std::vector<std::pair<UINT, WPARAM>> editMessages; // (message, wParam) the edit's owner saw
+WNDPROC editPrevious = nullptr;
+
+LRESULT CALLBACK editParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && lParam != 0)
+        editMessages.push_back({WM_COMMAND, HIWORD(wParam)});
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Sub-classes the edit as the toolkit does, to see the keys it is given.
+LRESULT CALLBACK editSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN || message == WM_CHAR)
+        editMessages.push_back({message, wParam});
+    return CallWindowProcW(editPrevious, window, message, wParam, lParam);
+}
+
+// A key pressed in the top level, as the X server would deliver it.
+void pressKey(HWND top, guint keyval) {
+    GtkWidget* widget = gtkWidgetOf(top);
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->key.keyval = keyval;
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(
+                                    gdk_display_get_default())));
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+}
+
+// The edit control is a GtkEntry: the program's text shows in it, the user's typing comes back
+// as the window's text with EN_CHANGE; Enter and Escape reach the edit's window procedure (and
+// no WM_CHAR: the entry types), other keys are the entry's. A double click on a static with
+// SS_NOTIFY reaches its parent as STN_DBLCLK.
+TEST(PlatformGtk, EditsAndNotifyingStatics) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = editParentProcedure;
+    windowClass.lpszClassName = u"Edit Owner";
+    ATOM atom = RegisterClassW(&windowClass);
+    ASSERT_NE(atom, 0);
+    HWND top = CreateWindowExW(0, MAKEINTATOM(atom), u"Edits", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                               CW_USEDEFAULT, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    HWND edit = CreateWindowExW(0, u"Edit", u"1.5", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10,
+                                120, 24, top, nullptr, nullptr, nullptr);
+    HWND value = CreateWindowExW(0, u"Static", u"2.000000", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 10,
+                                 60, 80, 20, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(value, nullptr);
+    editPrevious = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_WNDPROC));
+    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&editSubclass));
+    ShowWindow(top, SW_SHOWNORMAL);
+    settle();
+
+    GtkWidget* entry = gtkWidgetOf(edit);
+    ASSERT_TRUE(GTK_IS_ENTRY(entry));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "1.5");
+    SetWindowTextW(edit, u"-0.25");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "-0.25");
+
+    SetFocus(edit);
+    settle();
+    // The window's focus widget (with no window manager, the window itself is never active).
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(gtkWidgetOf(top))), entry);
+    editMessages.clear();
+    gtk_entry_set_text(GTK_ENTRY(entry), "12.345678901234567"); // as the user's typing does
+    WCHAR text[64] = {};
+    GetWindowTextW(edit, text, 64);
+    EXPECT_EQ(std::u16string(text), u"12.345678901234567");
+    EXPECT_EQ(editMessages, (std::vector<std::pair<UINT, WPARAM>>{{WM_COMMAND, EN_CHANGE}}));
+
+    editMessages.clear();
+    pressKey(top, GDK_KEY_Return);
+    pressKey(top, GDK_KEY_Escape);
+    pressKey(top, GDK_KEY_Left);
+    EXPECT_EQ(editMessages, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_RETURN},
+                                                                  {WM_KEYDOWN, VK_ESCAPE}}));
+
+    // A double click on the static: GDK's second press, then its double press.
+    editMessages.clear();
+    GtkWidget* client = gtkClientOf(top);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(client, &allocation);
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(client), &originX, &originY);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS,
+                              GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(gtkWidgetOf(top))));
+        event->button.button = 1;
+        event->button.x_root = originX + allocation.x + 20;
+        event->button.y_root = originY + allocation.y + 70;
+        event->button.send_event = TRUE;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(
+                                        gdk_display_get_default())));
+        gtk_widget_event(gtkWidgetOf(top), event);
+        gdk_event_free(event);
+    }
+    EXPECT_EQ(editMessages, (std::vector<std::pair<UINT, WPARAM>>{
+                                {WM_COMMAND, STN_CLICKED},
+                                {WM_COMMAND, STN_CLICKED},
+                                {WM_COMMAND, STN_DBLCLK}}));
+
+    DestroyWindow(top);
+    EXPECT_TRUE(UnregisterClassW(MAKEINTATOM(atom), nullptr));
+}
+
 // Run in a child process whose DISPLAY names no server.
 TEST(PlatformGtk, ChildWithoutDisplay) {
     const char* expected = std::getenv("TORVANE_EXPECT_NO_DISPLAY");
