@@ -22,9 +22,11 @@ constexpr int limitShift = 16;
 constexpr std::uint64_t limitMask = 0x3fff;
 constexpr std::uint64_t insideMask = 0xffff;
 constexpr int largestPool = static_cast<int>(limitMask);
-// Long enough to catch the next position's job in a search, short enough not to steal much
-// from other programs (or from this one's own threads) while the pool waits.
-constexpr auto spinTime = std::chrono::microseconds(20);
+// Long enough to catch the next position's job in a search, and the next row group's option
+// trials after the steps that settle a row group (about a hundred microseconds of work on one
+// thread), short enough not to steal much from other programs (or from this one's own threads)
+// while the pool waits; past the first pauses the waiters yield their processors anyway.
+constexpr auto spinTime = std::chrono::microseconds(150);
 
 thread_local bool insidePart = false;
 thread_local int workerIndex = 0;

@@ -1,7 +1,7 @@
 // WorkerPool: a fixed set of threads, started once, that run the parts of one job at a time.
 // The search runs a job per position or per row group, thousands a second, so threads are never
-// made per job: they wait between jobs, spinning for a few microseconds (the next job usually
-// comes that soon) and then sleeping on a condition variable. Only a mutex and condition
+// made per job: they wait between jobs, spinning for up to 150 microseconds (the next job
+// usually comes that soon) and then sleeping on a condition variable. Only a mutex and condition
 // variables are used for sleeping: MinGW's atomic waits can miss a wake-up.
 //
 // A job waits only for the threads that joined it: the calling thread takes parts as well, and
