@@ -192,20 +192,83 @@ std::int64_t GraphicsLine::keptWindow(int p) const {
     return sum;
 }
 
-std::int64_t GraphicsLine::trialPixels(int p, int f, int slot) {
+void GraphicsLine::trialAllPixels(int p, int current, std::int64_t sums[16]) {
     int low, high;
     pixelRange(p, low, high);
-    int* out = trialIds[slot];
     int first = 4 * p - 3;
+    // The distinct colours of every pixel, their terms and which trial takes which.
+    constexpr int most = 16 * changedPixels;
+    std::int64_t terms_[most];
+    unsigned char termOf[16][changedPixels];
+    int missingTerm[most];
+    int missingPixel[most];
+    int missingId[most];
+    std::uint64_t missingKey[most];
+    MemoEntry* missingEntry[most];
+    int distinct = 0;
+    int missing = 0;
     for (int x = low; x < high; ++x) {
         int q = x >> 2;
-        int left = q - 1 == p ? f : candidateAt(q - 1);
-        int own = q == p ? f : candidateAt(q);
-        int right = q + 1 == p ? f : candidateAt(q + 1);
-        out[x - first] = colours->colourAt(x & 3, left, own, right);
+        int left = candidateAt(q - 1), own = candidateAt(q), right = candidateAt(q + 1);
+        int ids[16];
+        int slots[16];
+        int known = 0;
+        for (int f = 0; f < 16; ++f) {
+            if (f == current)
+                continue;
+            int id = colours->colourAt(x & 3, q - 1 == p ? f : left, q == p ? f : own,
+                                       q + 1 == p ? f : right);
+            trialIds[f][x - first] = id;
+            int k = 0;
+            while (k < known && ids[k] != id)
+                ++k;
+            if (k == known) {
+                ids[known] = id;
+                slots[known++] = distinct;
+                std::uint64_t key = std::uint64_t(1) << 63 | std::uint64_t(inputKeys[x]) << 24 |
+                                    std::uint64_t(colours->option()) << 16 |
+                                    static_cast<std::uint64_t>(id);
+                MemoEntry& entry = memo[(key * 0x9E3779B97F4A7C15ull) >> (64 - memoBits)];
+                if (entry.key == key) {
+                    terms_[distinct] = entry.term;
+                } else {
+                    missingTerm[missing] = distinct;
+                    missingPixel[missing] = x;
+                    missingId[missing] = id;
+                    missingKey[missing] = key;
+                    missingEntry[missing] = &entry;
+                    ++missing;
+                }
+                ++distinct;
+            }
+            termOf[f][x - first] = static_cast<unsigned char>(slots[k]);
+        }
     }
-    std::int64_t trialTerms[changedPixels];
-    return pixelTerms(low, high, out + (low - first), trialTerms);
+    for (int start = 0; start < missing; start += 4) {
+        LabBatch input, decoded;
+        for (int k = 0; k < 4; ++k) {
+            int i = start + k < missing ? start + k : start;
+            input.set(k, inputLab[missingPixel[i]]);
+            decoded.set(k, colours->lab(missingId[i]));
+        }
+        float difference[4];
+        ciede2000Batch(input, decoded, difference);
+        for (int k = 0; k < 4 && start + k < missing; ++k) {
+            int i = start + k;
+            std::int64_t term = perceptualTermOf(difference[k]);
+            terms_[missingTerm[i]] = term;
+            missingEntry[i]->key = missingKey[i];
+            missingEntry[i]->term = term;
+        }
+    }
+    for (int f = 0; f < 16; ++f) {
+        if (f == current)
+            continue;
+        std::int64_t sum = 0;
+        for (int x = low; x < high; ++x)
+            sum += terms_[termOf[f][x - first]];
+        sums[f] += sum;
+    }
 }
 
 std::int64_t GraphicsLine::trialBlur(int p, int slot, std::int64_t bound) {
