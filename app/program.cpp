@@ -124,9 +124,6 @@ void Program::run() {
     window.output.setInputPicture(picture);
 
     matchStart = std::chrono::steady_clock::now();
-    // The window starts the first match as it is made: its end, even within the first idle
-    // turn, gets its time and its report.
-    matchRunning = true;
     WindowProgram<TorvaneWindow>::run();
 
     saveAll(baseName);
