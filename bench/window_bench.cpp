@@ -46,6 +46,7 @@ struct WindowSettings {
     int mode;
     int background;
     int characterHeight;
+    int search = -1;
 };
 
 void windowMatch(benchmark::State& state, WindowSettings settings) {
@@ -75,6 +76,8 @@ void windowMatch(benchmark::State& state, WindowSettings settings) {
             headlessSelect(window->backgroundCombo.hWnd(), settings.background);
         if (settings.characterHeight >= 0)
             headlessSelect(window->characterHeightCombo.hWnd(), settings.characterHeight);
+        if (settings.search >= 0)
+            headlessSelect(window->searchCombo.hWnd(), settings.search);
         // The program's loop: an idle turn, then every message waiting.
         for (bool more = true; more; ++turns) {
             auto start = std::chrono::steady_clock::now();
@@ -124,6 +127,9 @@ const bool windowsRegistered = [] {
     registerWindow("window_text40_height8/window", {0, -1, 8});
     registerWindow("window_text80_height8/window", {1, -1, 8});
     registerWindow("window_auto_mode_height8/window", {4, -1, 8});
+    registerWindow("window_text40_height8_lookahead/window", {0, -1, 8, 1});
+    registerWindow("window_text40_height8_refine/window", {0, -1, 8, 2});
+    registerWindow("window_2bpp_auto_background_refine/window", {3, 16, -1, 2});
     return true;
 }();
 
