@@ -22,6 +22,17 @@ void GraphicsColours::build(int option, const CompositeTable& table, const NTSCD
     ids.assign(4 * 17 * 17 * 17, 0);
     labs.clear();
     linears.clear();
+    for (int k = 0; k <= 4; ++k) {
+        for (int f = 0; f < 16; ++f) {
+            int head = 0, tail = 0;
+            while (!std::equal(samples[head], samples[head] + k, samples[f]))
+                ++head;
+            while (!std::equal(samples[tail] + k, samples[tail] + 4, samples[f] + k))
+                ++tail;
+            heads[k][f] = static_cast<unsigned char>(head);
+            tails[k][f] = static_cast<unsigned char>(tail);
+        }
+    }
     std::unordered_map<std::uint32_t, int> known;
     const int* levels = table.levels;
     for (int o = 0; o < 4; ++o) {
@@ -209,22 +220,25 @@ void GraphicsLine::trialAllPixels(int p, int current, std::int64_t sums[16]) {
     int missing = 0;
     for (int x = low; x < high; ++x) {
         int q = x >> 2;
+        int o = x & 3;
         int left = candidateAt(q - 1), own = candidateAt(q), right = candidateAt(q + 1);
-        int ids[16];
+        // Pixel x sees samples o to 3 of the position on its left and 0 to o - 1 of the one on
+        // its right: candidates alike there give it one colour, found once.
         int slots[16];
-        int known = 0;
         for (int f = 0; f < 16; ++f) {
             if (f == current)
                 continue;
-            int id = colours->colourAt(x & 3, q - 1 == p ? f : left, q == p ? f : own,
+            int same = q == p ? f : q == p + 1 ? colours->sameTail(o, f) : colours->sameHead(o, f);
+            if (same != f && same != current) {
+                trialIds[f][x - first] = trialIds[same][x - first];
+                termOf[f][x - first] = termOf[same][x - first];
+                continue;
+            }
+            int id = colours->colourAt(o, q - 1 == p ? f : left, q == p ? f : own,
                                        q + 1 == p ? f : right);
             trialIds[f][x - first] = id;
-            int k = 0;
-            while (k < known && ids[k] != id)
-                ++k;
-            if (k == known) {
-                ids[known] = id;
-                slots[known++] = distinct;
+            {
+                slots[f] = distinct;
                 std::uint64_t key = std::uint64_t(1) << 63 | std::uint64_t(inputKeys[x]) << 24 |
                                     std::uint64_t(colours->option()) << 16 |
                                     static_cast<std::uint64_t>(id);
@@ -241,7 +255,7 @@ void GraphicsLine::trialAllPixels(int p, int current, std::int64_t sums[16]) {
                 }
                 ++distinct;
             }
-            termOf[f][x - first] = static_cast<unsigned char>(slots[k]);
+            termOf[f][x - first] = static_cast<unsigned char>(slots[f]);
         }
     }
     for (int start = 0; start < missing; start += 4) {

@@ -39,12 +39,18 @@ public:
     }
     const LabColour& lab(int id) const { return labs[static_cast<std::size_t>(id)]; }
     const LinearColour& linear(int id) const { return linears[static_cast<std::size_t>(id)]; }
+    // The lowest candidate whose samples 0 to k - 1 (head) or k to 3 (tail) are f's: the pixels
+    // of the positions either side see only those samples of a candidate.
+    int sameHead(int k, int f) const { return heads[k][f]; }
+    int sameTail(int k, int f) const { return tails[k][f]; }
 
 private:
     int optionNumber = -1;
     std::vector<unsigned short> ids;
     std::vector<LabColour> labs;
     std::vector<LinearColour> linears;
+    unsigned char heads[5][16] = {};
+    unsigned char tails[5][16] = {};
 };
 
 class GraphicsLine {
