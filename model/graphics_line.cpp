@@ -22,6 +22,17 @@ void GraphicsColours::build(int option, const CompositeTable& table, const NTSCD
     ids.assign(4 * 17 * 17 * 17, 0);
     labs.clear();
     linears.clear();
+    for (int k = 0; k <= 4; ++k) {
+        for (int f = 0; f < 16; ++f) {
+            int head = 0, tail = 0;
+            while (!std::equal(samples[head], samples[head] + k, samples[f]))
+                ++head;
+            while (!std::equal(samples[tail] + k, samples[tail] + 4, samples[f] + k))
+                ++tail;
+            heads[k][f] = static_cast<unsigned char>(head);
+            tails[k][f] = static_cast<unsigned char>(tail);
+        }
+    }
     std::unordered_map<std::uint32_t, int> known;
     const int* levels = table.levels;
     for (int o = 0; o < 4; ++o) {
@@ -192,20 +203,86 @@ std::int64_t GraphicsLine::keptWindow(int p) const {
     return sum;
 }
 
-std::int64_t GraphicsLine::trialPixels(int p, int f, int slot) {
+void GraphicsLine::trialAllPixels(int p, int current, std::int64_t sums[16]) {
     int low, high;
     pixelRange(p, low, high);
-    int* out = trialIds[slot];
     int first = 4 * p - 3;
+    // The distinct colours of every pixel, their terms and which trial takes which.
+    constexpr int most = 16 * changedPixels;
+    std::int64_t terms_[most];
+    unsigned char termOf[16][changedPixels];
+    int missingTerm[most];
+    int missingPixel[most];
+    int missingId[most];
+    std::uint64_t missingKey[most];
+    MemoEntry* missingEntry[most];
+    int distinct = 0;
+    int missing = 0;
     for (int x = low; x < high; ++x) {
         int q = x >> 2;
-        int left = q - 1 == p ? f : candidateAt(q - 1);
-        int own = q == p ? f : candidateAt(q);
-        int right = q + 1 == p ? f : candidateAt(q + 1);
-        out[x - first] = colours->colourAt(x & 3, left, own, right);
+        int o = x & 3;
+        int left = candidateAt(q - 1), own = candidateAt(q), right = candidateAt(q + 1);
+        // Pixel x sees samples o to 3 of the position on its left and 0 to o - 1 of the one on
+        // its right: candidates alike there give it one colour, found once.
+        int slots[16];
+        for (int f = 0; f < 16; ++f) {
+            if (f == current)
+                continue;
+            int same = q == p ? f : q == p + 1 ? colours->sameTail(o, f) : colours->sameHead(o, f);
+            if (same != f && same != current) {
+                trialIds[f][x - first] = trialIds[same][x - first];
+                termOf[f][x - first] = termOf[same][x - first];
+                continue;
+            }
+            int id = colours->colourAt(o, q - 1 == p ? f : left, q == p ? f : own,
+                                       q + 1 == p ? f : right);
+            trialIds[f][x - first] = id;
+            {
+                slots[f] = distinct;
+                std::uint64_t key = std::uint64_t(1) << 63 | std::uint64_t(inputKeys[x]) << 24 |
+                                    std::uint64_t(colours->option()) << 16 |
+                                    static_cast<std::uint64_t>(id);
+                MemoEntry& entry = memo[(key * 0x9E3779B97F4A7C15ull) >> (64 - memoBits)];
+                if (entry.key == key) {
+                    terms_[distinct] = entry.term;
+                } else {
+                    missingTerm[missing] = distinct;
+                    missingPixel[missing] = x;
+                    missingId[missing] = id;
+                    missingKey[missing] = key;
+                    missingEntry[missing] = &entry;
+                    ++missing;
+                }
+                ++distinct;
+            }
+            termOf[f][x - first] = static_cast<unsigned char>(slots[f]);
+        }
     }
-    std::int64_t trialTerms[changedPixels];
-    return pixelTerms(low, high, out + (low - first), trialTerms);
+    for (int start = 0; start < missing; start += 4) {
+        LabBatch input, decoded;
+        for (int k = 0; k < 4; ++k) {
+            int i = start + k < missing ? start + k : start;
+            input.set(k, inputLab[missingPixel[i]]);
+            decoded.set(k, colours->lab(missingId[i]));
+        }
+        float difference[4];
+        ciede2000Batch(input, decoded, difference);
+        for (int k = 0; k < 4 && start + k < missing; ++k) {
+            int i = start + k;
+            std::int64_t term = perceptualTermOf(difference[k]);
+            terms_[missingTerm[i]] = term;
+            missingEntry[i]->key = missingKey[i];
+            missingEntry[i]->term = term;
+        }
+    }
+    for (int f = 0; f < 16; ++f) {
+        if (f == current)
+            continue;
+        std::int64_t sum = 0;
+        for (int x = low; x < high; ++x)
+            sum += terms_[termOf[f][x - first]];
+        sums[f] += sum;
+    }
 }
 
 std::int64_t GraphicsLine::trialBlur(int p, int slot, std::int64_t bound) {

@@ -39,12 +39,18 @@ public:
     }
     const LabColour& lab(int id) const { return labs[static_cast<std::size_t>(id)]; }
     const LinearColour& linear(int id) const { return linears[static_cast<std::size_t>(id)]; }
+    // The lowest candidate whose samples 0 to k - 1 (head) or k to 3 (tail) are f's: the pixels
+    // of the positions either side see only those samples of a candidate.
+    int sameHead(int k, int f) const { return heads[k][f]; }
+    int sameTail(int k, int f) const { return tails[k][f]; }
 
 private:
     int optionNumber = -1;
     std::vector<unsigned short> ids;
     std::vector<LabColour> labs;
     std::vector<LinearColour> linears;
+    unsigned char heads[5][16] = {};
+    unsigned char tails[5][16] = {};
 };
 
 class GraphicsLine {
@@ -57,9 +63,13 @@ public:
 
     // The kept terms that a change at position p can alter.
     std::int64_t keptWindow(int p) const;
-    // The pixel terms of that window if position p took candidate f, everything else as kept;
-    // remembered as trial slot `slot` (0 to 15) for trialBlur.
-    std::int64_t trialPixels(int p, int f, int slot);
+    // The pixel terms of that window if position p took candidate f, everything else as kept,
+    // for every candidate f but current at once: sums[f] gains them, and trial slot f keeps
+    // the decoded colours for trialBlur. A pixel's colour depends on only some of the
+    // candidate's samples (the neighbours' pixels on a few), so the trials share most colours:
+    // each distinct colour of a pixel is looked up once, and the differences still missing
+    // are computed in full batches.
+    void trialAllPixels(int p, int current, std::int64_t sums[16]);
     // The blurred terms of the same window for the trial in slot; scoring stops once the sum
     // reaches bound (the result is then at least bound).
     std::int64_t trialBlur(int p, int slot, std::int64_t bound);

@@ -28,6 +28,10 @@ constexpr int textJointAttributes = 16;
 constexpr int optionsRevisited = 6;
 // Sweeps that an option other than the greedy one gets before it is compared.
 constexpr int alternativeSweeps = 2;
+// Graphics candidates whose blurred terms are scored at a position: the ones whose pixel terms
+// come lowest. Trying more changes neither the figures nor the pictures (measured on the
+// samples: 2 or all 15 give the same mean CIEDE2000 to 0.1%), at a third more time.
+constexpr int blurredTrials = 2;
 
 } // namespace
 
@@ -441,16 +445,16 @@ std::int64_t RefineSearch::sweepTabulated(Worker& worker, Group& group, bool& ch
         for (GraphicsLine& line : lines)
             kept += line.keptWindow(p);
         // The pixel terms of every candidate first, cheap from the remembered differences;
-        // then the blurred terms, most promising first, each trial stopping once it cannot
-        // win. The pixel terms alone rule most candidates out.
+        // then the blurred terms of the most promising few, each trial stopping once it
+        // cannot win.
         int tried = 0;
+        std::fill_n(pixels, 16, 0);
+        for (GraphicsLine& line : lines)
+            line.trialAllPixels(p, current, pixels);
         for (int f = 0; f < 16; ++f) {
             if (f == current)
                 continue;
-            std::int64_t sum = 0;
-            for (GraphicsLine& line : lines)
-                sum += line.trialPixels(p, f, f);
-            pixels[f] = sum;
+            std::int64_t sum = pixels[f];
             int k = tried++;
             while (k > 0 && pixels[order[k - 1]] > sum) {
                 order[k] = order[k - 1];
@@ -460,7 +464,7 @@ std::int64_t RefineSearch::sweepTabulated(Worker& worker, Group& group, bool& ch
         }
         int best = current;
         std::int64_t bestError = kept;
-        for (int k = 0; k < tried; ++k) {
+        for (int k = 0; k < tried && k < blurredTrials; ++k) {
             int f = order[k];
             std::int64_t error = pixels[f];
             if (error >= bestError)

@@ -19,8 +19,8 @@
 // otherwise), and keeps the best.
 //
 // The graphics options under the perceptual measure are scored from tabulated colours
-// (GraphicsLine): the pixel terms of every candidate first, then the blurred terms of the most
-// promising ones, each stopping once it cannot win.
+// (GraphicsLine): the pixel terms of every candidate first, then the blurred terms of the two
+// whose pixel terms come lowest, each stopping once it cannot win.
 
 #include "model/graphics_line.h"
 #include "model/line_objective.h"
