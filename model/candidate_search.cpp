@@ -31,6 +31,7 @@ struct CandidateSearch::Job {
     int shares = 0;
     std::uint64_t bound = 0;
     alignas(64) std::atomic<std::uint64_t> sharedBest{0}; // the lowest error any thread has found
+    alignas(64) std::atomic<std::uint64_t> busyRanges{0}; // bit t: range t may have blocks left
     Range ranges[largestShare];
 };
 
@@ -351,10 +352,12 @@ CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
             break;
         }
     }
-    for (int k = 0; k < j.shares; ++k) {
-        Job::Range& range = j.ranges[(home + k) % j.shares];
-        // A range seen to be done is passed by without writing to it: other threads still
-        // take blocks of their own ranges there.
+    // The ranges that may still hold blocks, one bit each: a thread done with one range looks
+    // here for the next instead of at every other range's counter (a cache line from another
+    // processor each).
+    std::uint64_t left = j.busyRanges.load(std::memory_order_relaxed);
+    for (int r = home; left != 0;) {
+        Job::Range& range = j.ranges[r];
         while (range.nextBlock.load(std::memory_order_relaxed) < range.blocks) {
             int b = range.nextBlock.fetch_add(1, std::memory_order_relaxed);
             if (b >= range.blocks)
@@ -381,6 +384,15 @@ CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
                    !j.sharedBest.compare_exchange_weak(seen, mine.error, std::memory_order_relaxed))
                 ;
         }
+        std::uint64_t bit = std::uint64_t(1) << r;
+        if ((left & bit) != 0)
+            left = j.busyRanges.fetch_and(~bit, std::memory_order_relaxed);
+        left &= ~bit;
+        // The next range after this one (in the order of the threads' homes) that is left.
+        if (left != 0) {
+            std::uint64_t above = left & ~((bit << 1) - 1);
+            r = __builtin_ctzll(above != 0 ? above : left);
+        }
     }
     return mine;
 }
@@ -389,7 +401,7 @@ CandidateSearch::Result CandidateSearch::runShare(Job& j) const {
 // between threads), the last ones short, so that the threads, taking the blocks that are left
 // of each other's ranges, all run out of work at about the same time.
 const std::vector<int>& CandidateSearch::blockLayout(const Option& option, int threads) const {
-    int shortestBlock = std::max(4, 32 / option.lines);
+    int shortestBlock = std::max(4, 64 / option.lines);
     std::lock_guard<std::mutex> lock(layoutMutex);
     std::vector<int>& layout = option.layouts[threads];
     if (!layout.empty())
@@ -466,6 +478,8 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
                            layout[static_cast<std::size_t>(t)] - 1;
         }
         j.sharedBest.store(UINT64_MAX, std::memory_order_relaxed);
+        j.busyRanges.store(threads == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << threads) - 1,
+                           std::memory_order_relaxed);
         Result results[Job::largestShare];
         std::thread::id caller = std::this_thread::get_id();
         bool alongsideDone = position.alongside == nullptr;

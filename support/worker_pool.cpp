@@ -95,7 +95,9 @@ WorkerPool::WorkerPool(int threads) {
 WorkerPool::~WorkerPool() {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        state.store((state.load() | quitBit) & ~openBit, std::memory_order_release);
+        // Read-modify-writes only: a worker may be taking back a count it added (see join).
+        state.fetch_or(quitBit, std::memory_order_acq_rel);
+        state.fetch_and(~openBit, std::memory_order_acq_rel);
     }
     wake.notify_all();
     for (std::thread& worker : workers)
@@ -130,9 +132,15 @@ void WorkerPool::runParts(int parts, int limit, Invoke invokePart, void* partCon
     nextPart.store(0, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        std::uint64_t number = (state.load(std::memory_order_relaxed) & ~(jobUnit - 1)) + jobUnit;
-        state.store(number | openBit | static_cast<std::uint64_t>(participants - 1) << limitShift,
-                    std::memory_order_release);
+        // The count of workers inside is kept: a worker late for the last job may be taking
+        // back the count it added on finding that job closed (see join).
+        std::uint64_t now = state.load(std::memory_order_relaxed);
+        std::uint64_t next;
+        do {
+            next = ((now & ~(jobUnit - 1)) + jobUnit) | openBit |
+                   static_cast<std::uint64_t>(participants - 1) << limitShift | (now & insideMask);
+        } while (!state.compare_exchange_weak(now, next, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed));
     }
     wake.notify_all();
 
@@ -162,6 +170,10 @@ void WorkerPool::workParts() {
     bool outer = insidePart;
     insidePart = true;
     for (;;) {
+        // Looked at before taking one: once the parts are gone, every thread's read shares the
+        // word instead of each pulling it over for a write.
+        if (nextPart.load(std::memory_order_relaxed) >= partCount)
+            break;
         int i = nextPart.fetch_add(1, std::memory_order_relaxed);
         if (i >= partCount)
             break;
@@ -194,18 +206,19 @@ std::uint64_t WorkerPool::awaitChange(std::uint64_t seen) {
     return state.load(std::memory_order_acquire);
 }
 
-// Enters the job seen if it is still open and under its limit.
+// Enters the job seen if it is still open and under its limit. One fetch-and-add rather than a
+// compare-and-swap loop: the workers arrive together, and each failed swap of one is another
+// trip of the word between processors for all. A worker that finds it may not join takes its
+// count back out again.
 bool WorkerPool::join(std::uint64_t seen) {
-    std::uint64_t now = seen;
-    for (;;) {
-        if ((now & ~(jobUnit - 1)) != (seen & ~(jobUnit - 1)) || (now & openBit) == 0)
-            return false;
-        std::uint64_t inside = now & insideMask;
-        if (inside >= ((now >> limitShift) & limitMask))
-            return false;
-        if (state.compare_exchange_weak(now, now + 1, std::memory_order_acq_rel))
-            return true;
-    }
+    if ((seen & openBit) == 0)
+        return false;
+    std::uint64_t before = state.fetch_add(1, std::memory_order_acq_rel);
+    if ((before & ~(jobUnit - 1)) == (seen & ~(jobUnit - 1)) && (before & openBit) != 0 &&
+        (before & insideMask) < ((before >> limitShift) & limitMask))
+        return true;
+    leave();
+    return false;
 }
 
 void WorkerPool::leave() {
