@@ -20,7 +20,6 @@ constexpr std::uint64_t openBit = std::uint64_t(1) << 31;
 constexpr std::uint64_t quitBit = std::uint64_t(1) << 30;
 constexpr int limitShift = 16;
 constexpr std::uint64_t limitMask = 0x3fff;
-constexpr std::uint64_t insideMask = 0xffff;
 constexpr int largestPool = static_cast<int>(limitMask);
 // Long enough to catch the next position's job in a search, and the next row group's option
 // trials after the steps that settle a row group (about a hundred microseconds of work on one
@@ -84,6 +83,7 @@ WorkerPool::WorkerPool(int threads) {
     if (threads <= 0)
         threads = usableProcessors();
     threads = std::min(threads, largestPool);
+    slots = std::make_unique<Slot[]>(static_cast<std::size_t>(threads));
     try {
         for (int w = 1; w < threads; ++w)
             workers.emplace_back([this, w] { workerLoop(w); });
@@ -95,9 +95,7 @@ WorkerPool::WorkerPool(int threads) {
 WorkerPool::~WorkerPool() {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        // Read-modify-writes only: a worker may be taking back a count it added (see join).
-        state.fetch_or(quitBit, std::memory_order_acq_rel);
-        state.fetch_and(~openBit, std::memory_order_acq_rel);
+        state.store((state.load() | quitBit) & ~openBit, std::memory_order_release);
     }
     wake.notify_all();
     for (std::thread& worker : workers)
@@ -129,33 +127,50 @@ void WorkerPool::runParts(int parts, int limit, Invoke invokePart, void* partCon
     context = partContext;
     partCount = parts;
     failure = nullptr;
-    nextPart.store(0, std::memory_order_relaxed);
+    // The first parts are the participants' own; the others are taken in turn.
+    nextPart.store(participants, std::memory_order_relaxed);
+    std::uint64_t number;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        // The count of workers inside is kept: a worker late for the last job may be taking
-        // back the count it added on finding that job closed (see join).
-        std::uint64_t now = state.load(std::memory_order_relaxed);
-        std::uint64_t next;
-        do {
-            next = ((now & ~(jobUnit - 1)) + jobUnit) | openBit |
-                   static_cast<std::uint64_t>(participants - 1) << limitShift | (now & insideMask);
-        } while (!state.compare_exchange_weak(now, next, std::memory_order_acq_rel,
-                                              std::memory_order_relaxed));
+        number = (state.load(std::memory_order_relaxed) & ~(jobUnit - 1)) + jobUnit;
+        state.store(number | openBit | static_cast<std::uint64_t>(participants) << limitShift,
+                    std::memory_order_seq_cst);
     }
     wake.notify_all();
 
+    bool outer = insidePart;
+    insidePart = true;
+    runPart(0);
+    // The parts of workers that have not come yet are this thread's: they are not waited for.
+    // (Before the parts past the participants' own, so that each thread takes its parts in
+    // ascending order.)
+    for (int w = 1; w < participants; ++w) {
+        std::atomic<std::uint64_t>& slot = slots[static_cast<std::size_t>(w)].job;
+        std::uint64_t seen = slot.load(std::memory_order_seq_cst);
+        if ((seen & ~(jobUnit - 1)) != number &&
+            slot.compare_exchange_strong(seen, number | 1, std::memory_order_seq_cst))
+            runPart(w);
+    }
     workParts();
+    insidePart = outer;
 
     // Every part has been taken: close the job to late workers, then wait for those inside.
-    std::uint64_t now = state.fetch_and(~openBit, std::memory_order_acq_rel) & ~openBit;
+    state.fetch_and(~openBit, std::memory_order_seq_cst);
+    auto inside = [&] {
+        for (int w = 1; w < participants; ++w) {
+            if (slots[static_cast<std::size_t>(w)].job.load(std::memory_order_seq_cst) == number)
+                return true;
+        }
+        return false;
+    };
     auto spinEnd = std::chrono::steady_clock::now() + spinTime;
-    for (int spins = 0; (now & insideMask) != 0; ++spins) {
+    for (int spins = 0; inside(); ++spins) {
         spinPause(spins);
-        now = state.load(std::memory_order_acquire);
         if (spins % 64 == 63 && std::chrono::steady_clock::now() > spinEnd) {
             std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(
-                lock, [&] { return (state.load(std::memory_order_acquire) & insideMask) == 0; });
+            callerWaiting.store(true, std::memory_order_seq_cst);
+            finished.wait(lock, [&] { return !inside(); });
+            callerWaiting.store(false, std::memory_order_relaxed);
             break;
         }
     }
@@ -166,9 +181,18 @@ void WorkerPool::runParts(int parts, int limit, Invoke invokePart, void* partCon
     }
 }
 
+void WorkerPool::runPart(int index) {
+    try {
+        invoke(context, index);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (failure == nullptr)
+            failure = std::current_exception();
+    }
+}
+
+// The parts past the participants' own, in turn.
 void WorkerPool::workParts() {
-    bool outer = insidePart;
-    insidePart = true;
     for (;;) {
         // Looked at before taking one: once the parts are gone, every thread's read shares the
         // word instead of each pulling it over for a write.
@@ -177,15 +201,8 @@ void WorkerPool::workParts() {
         int i = nextPart.fetch_add(1, std::memory_order_relaxed);
         if (i >= partCount)
             break;
-        try {
-            invoke(context, i);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (failure == nullptr)
-                failure = std::current_exception();
-        }
+        runPart(i);
     }
-    insidePart = outer;
 }
 
 std::uint64_t WorkerPool::awaitChange(std::uint64_t seen) {
@@ -206,24 +223,47 @@ std::uint64_t WorkerPool::awaitChange(std::uint64_t seen) {
     return state.load(std::memory_order_acquire);
 }
 
-// Enters the job seen if it is still open and under its limit. One fetch-and-add rather than a
-// compare-and-swap loop: the workers arrive together, and each failed swap of one is another
-// trip of the word between processors for all. A worker that finds it may not join takes its
-// count back out again.
-bool WorkerPool::join(std::uint64_t seen) {
-    if ((seen & openBit) == 0)
-        return false;
-    std::uint64_t before = state.fetch_add(1, std::memory_order_acq_rel);
-    if ((before & ~(jobUnit - 1)) == (seen & ~(jobUnit - 1)) && (before & openBit) != 0 &&
-        (before & insideMask) < ((before >> limitShift) & limitMask))
-        return true;
-    leave();
-    return false;
+// Enters the job seen, as worker index, if it is still open and has a part for the worker:
+// 2 when the worker's own part is still its own, 1 when the caller took it (the worker then
+// helps with the parts past the participants' own, if any are left), 0 when not entered.
+int WorkerPool::join(int index, std::uint64_t seen) {
+    if ((seen & openBit) == 0 || index >= static_cast<int>((seen >> limitShift) & limitMask))
+        return 0;
+    std::uint64_t number = seen & ~(jobUnit - 1);
+    std::atomic<std::uint64_t>& slot = slots[static_cast<std::size_t>(index)].job;
+    std::uint64_t before = slot.load(std::memory_order_seq_cst);
+    bool own = false;
+    for (;;) {
+        // Inside the job already, or done with it.
+        if ((before & ~(jobUnit - 1)) == number && before != (number | 1))
+            return 0;
+        own = before != (number | 1);
+        if (slot.compare_exchange_strong(before, number, std::memory_order_seq_cst))
+            break;
+    }
+    // The slot may have been taken for a later job than the one seen: then the job described
+    // now is not the one seen. A worker whose part was taken must find the job still open: the
+    // caller closes it before it looks which workers are inside.
+    // Then the slot gets back what it held, unless the caller has written it since: a taken
+    // part must stay taken, or the worker would run it again at the next look.
+    std::uint64_t now = state.load(std::memory_order_seq_cst);
+    if ((now & ~(jobUnit - 1)) != number || (!own && (now & openBit) == 0)) {
+        std::uint64_t entered = number;
+        slot.compare_exchange_strong(entered, before, std::memory_order_seq_cst);
+        if (callerWaiting.load(std::memory_order_seq_cst)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished.notify_one();
+        }
+        return 0;
+    }
+    return own ? 2 : 1;
 }
 
-void WorkerPool::leave() {
-    std::uint64_t before = state.fetch_sub(1, std::memory_order_acq_rel);
-    if ((before & insideMask) == 1 && (before & openBit) == 0) {
+// Marks the worker done with the job: neither inside, nor with a part left to take.
+void WorkerPool::leave(int index, std::uint64_t seen) {
+    slots[static_cast<std::size_t>(index)].job.store((seen & ~(jobUnit - 1)) | 2,
+                                                      std::memory_order_seq_cst);
+    if (callerWaiting.load(std::memory_order_seq_cst)) {
         // The caller may be asleep; taking the mutex orders this wake-up after its check.
         std::lock_guard<std::mutex> lock(mutex);
         finished.notify_one();
@@ -241,9 +281,14 @@ void WorkerPool::workerLoop(int index) {
         seen = awaitChange(seen);
         if ((seen & quitBit) != 0)
             return;
-        if (!join(seen))
+        int joined = join(index, seen);
+        if (joined == 0)
             continue;
+        insidePart = true;
+        if (joined == 2)
+            runPart(index);
         workParts();
-        leave();
+        insidePart = false;
+        leave(index, seen);
     }
 }

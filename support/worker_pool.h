@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -59,19 +60,29 @@ private:
     void workParts();
     void workerLoop(int index);
     std::uint64_t awaitChange(std::uint64_t seen);
-    bool join(std::uint64_t seen);
-    void leave();
+    void runPart(int index);
+    int join(int index, std::uint64_t seen);
+    void leave(int index, std::uint64_t seen);
 
     std::vector<std::thread> workers;
     std::mutex runMutex; // one job at a time
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
-    // One word, so that joining is one compare-and-swap against the job a worker saw: the job
-    // number (bits 32 up), open (bit 31: parts may remain), quitting (bit 30), the workers'
-    // limit (bits 16 to 29) and the workers inside the job (bits 0 to 15).
+    // The job number (bits 32 up), open (bit 31: parts may remain), quitting (bit 30) and how
+    // many threads take part (bits 16 to 29), the calling thread included.
     std::atomic<std::uint64_t> state{0};
-    std::atomic<int> nextPart{0};
+    // One per worker, apart: a job's part i below its number of threads is worker i's (part 0
+    // the caller's). A worker enters a job by writing the job's number here; the caller takes
+    // the part of a worker that has not entered by the time it is done with its own, by
+    // writing the job's number with bit 0 set; a worker done with the job sets bit 1. Workers thus join without all writing one word
+    // in turn, and one late is not waited for.
+    struct alignas(64) Slot {
+        std::atomic<std::uint64_t> job{0};
+    };
+    std::unique_ptr<Slot[]> slots;
+    std::atomic<bool> callerWaiting{false};
+    alignas(64) std::atomic<int> nextPart{0};
     int partCount = 0;
     Invoke invoke = nullptr;
     void* context = nullptr;
