@@ -425,7 +425,9 @@ graphics_2bpp_auto)
     start_x
     # The whole sample, 640x200 once normalised: the search tries 64 palette and background
     # settings on every line, and the window keeps up with it.
+    batch_started=$(date +%s.%N)
     run_batch "$work/batch" "$picture" --mode 2bpp --background auto
+    batch_seconds=$(awk -v a="$batch_started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
     make_folder "$work/ui" "$picture"
     probe_layout "$work/ui"
     start_torvane "$work/ui"
@@ -436,6 +438,12 @@ graphics_2bpp_auto)
     # For the record only: the idle check itself waits about three seconds.
     note "match in the window done within $(awk -v a="$started" -v b="$(date +%s.%N)" \
         'BEGIN { printf "%.1f", b - a }') s of choosing Auto"
+    # The window's own figure for the match (its status line, also printed) against the whole
+    # batch run, process start and files included; for the record, never asserted.
+    window_line=$(grep "Match finished in" "$work/torvane.out" | tail -n 1)
+    window_seconds=$(sed -n 's/.*Match finished in \([0-9.]*\) s.*/\1/p' <<<"$window_line")
+    [ -n "$window_seconds" ] || fail "no finished status after the Auto match: $(cat "$work/torvane.out")"
+    note "the window matched in $window_seconds s, torvane-batch ran in $batch_seconds s"
     import -window "$wid" "$artefacts/torvane_2bpp_auto.png"
     close_window
     wait_for_exit
