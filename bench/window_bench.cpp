@@ -130,6 +130,12 @@ const bool windowsRegistered = [] {
     registerWindow("window_text40_height8_lookahead/window", {0, -1, 8, 1});
     registerWindow("window_text40_height8_refine/window", {0, -1, 8, 2});
     registerWindow("window_2bpp_auto_background_refine/window", {3, 16, -1, 2});
+    registerWindow("window_1bpp_refine/window", {2, -1, -1, 2});
+    registerWindow("window_text40_height2_refine/window", {0, -1, 2, 2});
+    registerWindow("window_text80_height8_refine/window", {1, -1, 8, 2});
+    registerWindow("window_text80_height2_refine/window", {1, -1, 2, 2});
+    registerWindow("window_auto_mode_height8_refine/window", {4, -1, 8, 2});
+    registerWindow("window_auto_mode_height2_refine/window", {4, -1, 2, 2});
     return true;
 }();
 

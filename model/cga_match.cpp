@@ -537,6 +537,13 @@ bool CGAMatcher::tryOptions(std::chrono::steady_clock::time_point deadline) {
     return true;
 }
 
+std::pair<int, int> CGAMatcher::takeRefinedRows() {
+    if (!refineSearch)
+        return {0, 0};
+    std::pair<int, int> groups = refineSearch->takeTouched();
+    return {groups.first * linesPerRow, groups.second * linesPerRow};
+}
+
 bool CGAMatcher::step() {
     return stepUntil(std::chrono::steady_clock::time_point::max());
 }
@@ -545,8 +552,13 @@ bool CGAMatcher::stepUntil(std::chrono::steady_clock::time_point deadline) {
     if (!active)
         return false;
     if (refineSearch) {
-        active = refineSearch->step(*this);
-        if (observer != nullptr)
+        // The whole steps (the batch program's) run each band on the pool; with a deadline the
+        // band's threads stop there and go on at the next call.
+        active = deadline == std::chrono::steady_clock::time_point::max()
+                     ? refineSearch->step(*this)
+                     : refineSearch->stepUntil(*this, deadline);
+        underWay = refineSearch->underWay();
+        if (observer != nullptr && !underWay)
             observer->update();
         return active;
     }

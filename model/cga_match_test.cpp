@@ -1,4 +1,5 @@
 #include "model/matcher_test_helpers.h"
+#include "model/refine_search.h"
 
 #include <gtest/gtest.h>
 
@@ -232,47 +233,85 @@ TEST(CGAMatcherMatch, SkipTableOfEachCharacterSet) {
 // Steps cut short at every position (a deadline already past) and taken up again must end
 // where whole steps end: the same words, colours, row options and pattern set, in the text
 // modes, in "Auto" mode, with the background "Auto" (the option trials go a few options at a
-// time) and in a graphics mode of one option, whose rows are never cut.
+// time) and in a graphics mode of one option, whose rows are never cut. The refine search's
+// bands are cut too (inside a row group's sweeps, option revisits and the text row solver), on
+// one thread or on several, in every mode.
 TEST(CGAMatcherMatch, StepsCutShortEndWhereWholeStepsEnd) {
     Picture sample = loadSample("coffee_320x200.png");
     Picture part = sample.subBitmap(120, 40, 96, 16);
+    using Search = MatcherSettings::Search;
     const struct {
         Mode mode;
         int background, characterHeight;
         bool cut;
+        Search search;
+        int threads; // of the cut steps; the whole ones use the pool
+        RefineObjective objective = RefineObjective::perceptual;
     } cases[] = {
-        {Mode::text40, 15, 8, true},
-        {Mode::text80, 1, 2, true},
-        {Mode::automatic, 15, 1, true},
-        {Mode::automatic, 15, 2, true},
-        {Mode::graphics2bpp, 16, 1, true},
-        {Mode::graphics1bpp, 15, 1, false},
+        {Mode::text40, 15, 8, true, Search::greedy, 0},
+        {Mode::text80, 1, 2, true, Search::greedy, 0},
+        {Mode::automatic, 15, 1, true, Search::greedy, 0},
+        {Mode::automatic, 15, 2, true, Search::greedy, 0},
+        {Mode::graphics2bpp, 16, 1, true, Search::greedy, 0},
+        {Mode::graphics1bpp, 15, 1, false, Search::greedy, 0},
+        {Mode::graphics1bpp, 15, 1, true, Search::refine, 0},
+        {Mode::graphics1bpp, 16, 1, true, Search::refine, 1},
+        {Mode::graphics2bpp, 16, 1, true, Search::refine, 0},
+        {Mode::graphics2bpp, 16, 1, true, Search::refine, 1},
+        {Mode::text40, 15, 8, true, Search::refine, 0},
+        {Mode::text40, 15, 2, true, Search::refine, 1},
+        {Mode::text80, 1, 2, true, Search::refine, 0},
+        {Mode::text40, 15, 2, true, Search::refine, 0, RefineObjective::signal},
+        {Mode::graphics2bpp, 16, 1, true, Search::refine, 0, RefineObjective::signal},
+        {Mode::automatic, 15, 2, true, Search::refine, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " height "
-                                        << c.characterHeight);
+                                        << c.characterHeight << " search "
+                                        << static_cast<int>(c.search) << " threads "
+                                        << c.threads);
         MatcherRig whole;
         MatcherRig cut;
         for (MatcherRig* rig : {&whole, &cut}) {
             rig->settings.mode = c.mode;
             rig->settings.background = c.background;
             rig->settings.characterHeight = c.characterHeight;
+            rig->settings.search = c.search;
+            rig->settings.refineObjective = c.objective;
             rig->start(part);
         }
+        cut.matcher->threadCount = c.threads;
         int steps = 0;
         while (whole.matcher->step())
             ++steps;
         int calls = 0;
         int cuts = 0;
+        int refineCuts = 0;
         while (cut.matcher->stepUntil(std::chrono::steady_clock::now())) {
             ++calls;
-            if (cut.matcher->stepUnderWay())
+            if (cut.matcher->stepUnderWay()) {
                 ++cuts;
+                if (cut.matcher->refinement() != nullptr)
+                    ++refineCuts;
+            }
             ASSERT_LT(calls, 100000) << "the cut steps make no progress";
+        }
+        EXPECT_EQ(refineCuts > 0, c.search == Search::refine);
+        if (c.search == Search::refine) {
+            ASSERT_NE(whole.matcher->refinement(), nullptr);
+            EXPECT_GT(whole.matcher->refinement()->passesRun(), 0);
+            EXPECT_EQ(whole.matcher->refinement()->passesRun(),
+                      cut.matcher->refinement()->passesRun());
+            EXPECT_EQ(whole.matcher->refinement()->totalError(),
+                      cut.matcher->refinement()->totalError());
+            EXPECT_EQ(whole.matcher->refinement()->optionsChanged(),
+                      cut.matcher->refinement()->optionsChanged());
         }
         EXPECT_FALSE(cut.matcher->stepUnderWay());
         EXPECT_EQ(cuts > 0, c.cut);
-        EXPECT_EQ(calls - cuts, steps);
+        // Bands are as many row groups as threads: the steps count only on the same threads.
+        if (c.threads == 0)
+            EXPECT_EQ(calls - cuts, steps);
         const CGAMatcher& a = *whole.matcher;
         const CGAMatcher& b = *cut.matcher;
         EXPECT_TRUE(std::equal(a.vram().begin(), a.vram().end(), b.vram().begin(), b.vram().end()));
@@ -293,6 +332,39 @@ TEST(CGAMatcherMatch, StepsCutShortEndWhereWholeStepsEnd) {
             std::set<int> options(a.rowOptions().begin(), a.rowOptions().end());
             EXPECT_GT(options.size(), 1u) << "a picture whose rows take different options";
         }
+    }
+}
+
+// A refine band stopped at a deadline holds threads waiting to go on: a restart, and the
+// matcher's end, give them up without waiting for the band's work.
+TEST(CGAMatcherMatch, ARefineBandUnderWayIsGivenUp) {
+    Picture part = loadSample("coffee_320x200.png").subBitmap(120, 40, 96, 16);
+    for (bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "end");
+        MatcherRig rig;
+        rig.settings.mode = Mode::text40;
+        rig.settings.characterHeight = 8;
+        rig.settings.search = MatcherSettings::Search::refine;
+        rig.start(part);
+        int calls = 0;
+        while (rig.matcher->stepUntil(std::chrono::steady_clock::now()) &&
+               !(rig.matcher->refinement() != nullptr && rig.matcher->stepUnderWay()))
+            ASSERT_LT(++calls, 100000);
+        ASSERT_TRUE(rig.matcher->stepUnderWay());
+        if (!restart) {
+            rig.matcher.reset();
+            continue;
+        }
+        rig.matcher->initialise();
+        EXPECT_EQ(rig.matcher->refinement(), nullptr);
+        EXPECT_FALSE(rig.matcher->stepUnderWay());
+        MatcherRig whole;
+        whole.settings = rig.settings;
+        whole.start(part);
+        whole.finish();
+        rig.finish();
+        EXPECT_TRUE(std::equal(whole.matcher->vram().begin(), whole.matcher->vram().end(),
+                               rig.matcher->vram().begin(), rig.matcher->vram().end()));
     }
 }
 

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class NTSCDecoder;
@@ -82,8 +83,8 @@ public:
     // Matches one row group under one option; true while work remains.
     bool step();
     // The same, except that a long step (a text option's row group, the row group's option
-    // trials) may stop between two positions once the deadline has passed, after at least one
-    // position; the next call (of either) goes on from there. The results, once the step has
+    // trials, a band of the refine search) may stop between two positions once the deadline
+    // has passed, after at least one position; the next call (of either) goes on from there. The results, once the step has
     // ended, are those of step(). True while work remains, the rest of this step included.
     bool stepUntil(std::chrono::steady_clock::time_point deadline);
     // Whether the last stepUntil stopped inside a step.
@@ -159,6 +160,9 @@ public:
 
     // The refine search under way or done, or null.
     const RefineSearch* refinement() const { return refineSearch.get(); }
+    // The scanlines [first, end) the refine search may have redrawn since the last call
+    // (first == end: none).
+    std::pair<int, int> takeRefinedRows();
 
     static int samplesFor(int option) { return option == 80 ? 16 : option == 81 ? 8 : 4; }
     static int candidatesFor(int option) { return option >= 80 ? 65536 : 16; }

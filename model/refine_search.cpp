@@ -6,8 +6,12 @@
 #include "support/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <numeric>
+#include <thread>
 
 // Sections: the workers; start and step; one row group; candidates and storage.
 
@@ -37,6 +41,27 @@ constexpr int blurredTrials = 2;
 
 // ---- The workers -------------------------------------------------------------
 
+// The window's turns are a few milliseconds, a row group's refinement up to a hundred: each
+// thread of the band works on its row groups until the deadline, then waits at its next stop
+// (its row group's state, on its stack, waits with it) until the next turn lets it go on. The
+// row groups are independent, so where the threads stop changes nothing of the results.
+struct RefineSearch::Band {
+    std::mutex mutex;
+    std::condition_variable goOn;   // the threads wait for the next turn (or the end)
+    std::condition_variable stopped; // the caller waits until every thread stopped or ended
+    std::atomic<std::chrono::steady_clock::rep> deadline{0};
+    std::uint64_t turn = 0;
+    int threadCount = 0;
+    int waiting = 0; // threads stopped in this turn
+    int ended = 0;
+    bool cancelled = false;
+    std::exception_ptr failure;
+    int first = 0; // the band's row groups
+    int end = 0;
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+};
+
 // One thread's working state: the objective of every line of a row group, and room to put a
 // row group back when another option did not pay.
 struct RefineSearch::Worker {
@@ -48,6 +73,8 @@ struct RefineSearch::Worker {
     std::vector<std::pair<std::int64_t, int>> ranked;
     TextCells::Scratch cells;
     TextRowSolver::Scratch rowSolver;
+    Band* band = nullptr;    // the band whose thread this is; none: the band runs whole
+    bool progressed = false; // work done since the thread last went on
 };
 
 struct RefineSearch::OptionColours {
@@ -56,7 +83,7 @@ struct RefineSearch::OptionColours {
 };
 
 RefineSearch::RefineSearch() = default;
-RefineSearch::~RefineSearch() = default;
+RefineSearch::~RefineSearch() { cancelBand(); }
 
 // ---- Start and step ----------------------------------------------------------
 
@@ -102,48 +129,186 @@ bool RefineSearch::start(CGAMatcher& matcher) {
     textLists.clear();
     int last = matcher.optionEnd - 1;
     if (objective == RefineObjective::perceptual && last >= 80) {
-        textCells.prepare(matcher, last);
+        textCells.begin(matcher, last);
+        cellsDone = 0;
         textLists.assign(static_cast<std::size_t>(count), {});
         rowSolver.prepare(matcher, last);
     }
     return true;
 }
 
+int RefineSearch::bandThreads(CGAMatcher& matcher) const {
+    WorkerPool& pool = matcher.workerPool();
+    return matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads())
+                                   : pool.threads();
+}
+
+int RefineSearch::bandSize(CGAMatcher& matcher, int threads) const {
+    // One row group a thread (a few of the quick tabulated ones), so that the picture fills in
+    // band by band.
+    return std::min(groupCount() - nextGroup, tabulated(matcher) ? 4 * threads : threads);
+}
+
+void RefineSearch::refineOne(CGAMatcher& matcher, Worker& worker, int g) {
+    if (tabulated(matcher))
+        refineTabulatedGroup(matcher, worker, g);
+    else
+        refineGroup(matcher, worker, g);
+}
+
+std::unique_ptr<RefineSearch::Worker> RefineSearch::takeWorker() {
+    // Working state is large (a colour cache per line): it is kept between steps and handed to
+    // whichever thread takes a part.
+    {
+        std::lock_guard<std::mutex> lock(workersMutex);
+        if (!workers.empty()) {
+            std::unique_ptr<Worker> worker = std::move(workers.back());
+            workers.pop_back();
+            return worker;
+        }
+    }
+    return std::make_unique<Worker>();
+}
+
+void RefineSearch::giveWorker(std::unique_ptr<Worker> worker) {
+    std::lock_guard<std::mutex> lock(workersMutex);
+    workers.push_back(std::move(worker));
+}
+
 bool RefineSearch::step(CGAMatcher& matcher) {
     if (currentPass == 0 || currentPass > passLimit)
         return false;
-    WorkerPool& pool = matcher.workerPool();
-    int threads =
-        matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads()) : pool.threads();
-    int count = groupCount();
-    // One row group a thread (a few of the quick tabulated ones): a step stays short enough
-    // for the window to follow.
-    int band = std::min(count - nextGroup, tabulated(matcher) ? 4 * threads : threads);
-    int bandEnd = nextGroup + band;
-    std::mutex idleMutex;
-    pool.run(
-        band,
+    if (band != nullptr)
+        return stepUntil(matcher, std::chrono::steady_clock::time_point::max());
+    tabulateCells(matcher, std::chrono::steady_clock::time_point::max());
+    int threads = bandThreads(matcher);
+    int bandEnd = nextGroup + bandSize(matcher, threads);
+    touch(nextGroup, bandEnd);
+    matcher.workerPool().run(
+        bandEnd - nextGroup,
         [&](int part) {
-            // Working state is large (a colour cache per line): it is kept between steps and
-            // handed to whichever thread takes a part.
-            std::unique_ptr<Worker> worker;
-            {
-                std::lock_guard<std::mutex> lock(idleMutex);
-                if (!workers.empty()) {
-                    worker = std::move(workers.back());
-                    workers.pop_back();
-                }
-            }
-            if (worker == nullptr)
-                worker = std::make_unique<Worker>();
-            if (tabulated(matcher))
-                refineTabulatedGroup(matcher, *worker, nextGroup + part);
-            else
-                refineGroup(matcher, *worker, nextGroup + part);
-            std::lock_guard<std::mutex> lock(idleMutex);
-            workers.push_back(std::move(worker));
+            std::unique_ptr<Worker> worker = takeWorker();
+            refineOne(matcher, *worker, nextGroup + part);
+            giveWorker(std::move(worker));
         },
         threads);
+    return endBand(matcher, bandEnd);
+}
+
+bool RefineSearch::stepUntil(CGAMatcher& matcher, std::chrono::steady_clock::time_point deadline) {
+    if (currentPass == 0 || currentPass > passLimit)
+        return false;
+    if (band == nullptr && !tabulateCells(matcher, deadline))
+        return true;
+    if (band == nullptr) {
+        int threads = bandThreads(matcher);
+        band = std::make_unique<Band>();
+        band->first = nextGroup;
+        band->end = nextGroup + bandSize(matcher, threads);
+        band->threadCount = std::min(threads, band->end - band->first);
+        band->deadline = deadline.time_since_epoch().count();
+        for (int t = 0; t < band->threadCount; ++t)
+            band->threads.emplace_back([this, &matcher] { runBandThread(matcher); });
+    } else {
+        std::lock_guard<std::mutex> lock(band->mutex);
+        band->deadline = deadline.time_since_epoch().count();
+        band->waiting = 0;
+        ++band->turn;
+        band->goOn.notify_all();
+    }
+    // Each turn may redraw any row group of the band.
+    touch(band->first, band->end);
+    {
+        std::unique_lock<std::mutex> lock(band->mutex);
+        band->stopped.wait(lock, [&] { return band->waiting + band->ended == band->threadCount; });
+        if (band->ended < band->threadCount)
+            return true;
+    }
+    for (std::thread& thread : band->threads)
+        thread.join();
+    std::exception_ptr failure = band->failure;
+    int bandEnd = band->end;
+    band.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+    return endBand(matcher, bandEnd);
+}
+
+bool RefineSearch::tabulateCells(CGAMatcher& matcher,
+                                 std::chrono::steady_clock::time_point deadline) {
+    if (!tabulatingCells())
+        return true;
+    int threads = bandThreads(matcher);
+    int parts = textCells.parts();
+    bool whole = deadline == std::chrono::steady_clock::time_point::max();
+    do {
+        // A few parts a thread at a time (each a fraction of a millisecond) between looks at
+        // the clock.
+        int first = cellsDone;
+        int count = whole ? parts - first : std::min(parts - first, 8 * threads);
+        matcher.workerPool().run(
+            count, [&](int part) { textCells.tabulate(matcher, first + part); }, threads);
+        cellsDone += count;
+    } while (cellsDone < parts && std::chrono::steady_clock::now() < deadline);
+    return cellsDone == parts;
+}
+
+void RefineSearch::runBandThread(CGAMatcher& matcher) {
+    Band& b = *band;
+    std::unique_ptr<Worker> worker = takeWorker();
+    worker->band = &b;
+    worker->progressed = false;
+    try {
+        for (int g = b.first + b.next++; g < b.end; g = b.first + b.next++)
+            refineOne(matcher, *worker, g);
+    } catch (const Cancelled&) {
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(b.mutex);
+        if (!b.failure)
+            b.failure = std::current_exception();
+    }
+    worker->band = nullptr;
+    giveWorker(std::move(worker));
+    std::lock_guard<std::mutex> lock(b.mutex);
+    ++b.ended;
+    b.stopped.notify_all();
+}
+
+void RefineSearch::pausePoint(Worker& worker) {
+    Band* b = worker.band;
+    if (b == nullptr)
+        return;
+    // At least one piece of work a turn, so that a deadline already past still moves on.
+    if (!worker.progressed ||
+        std::chrono::steady_clock::now().time_since_epoch().count() < b->deadline.load()) {
+        worker.progressed = true;
+        return;
+    }
+    std::unique_lock<std::mutex> lock(b->mutex);
+    std::uint64_t turn = b->turn;
+    ++b->waiting;
+    b->stopped.notify_all();
+    b->goOn.wait(lock, [&] { return b->turn != turn || b->cancelled; });
+    if (b->cancelled)
+        throw Cancelled();
+    worker.progressed = false;
+}
+
+void RefineSearch::cancelBand() {
+    if (band == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(band->mutex);
+        band->cancelled = true;
+        band->goOn.notify_all();
+    }
+    for (std::thread& thread : band->threads)
+        thread.join();
+    band.reset();
+}
+
+bool RefineSearch::endBand(CGAMatcher& matcher, int bandEnd) {
+    int count = groupCount();
     for (int g = nextGroup; g < bandEnd; ++g) {
         const Group& group = groups[static_cast<std::size_t>(g)];
         if (!group.settled)
@@ -165,6 +330,22 @@ bool RefineSearch::step(CGAMatcher& matcher) {
     currentPass = passLimit + 1;
     rebuildPatterns(matcher);
     return false;
+}
+
+void RefineSearch::touch(int first, int end) {
+    if (touchedFirst == touchedEnd) {
+        touchedFirst = first;
+        touchedEnd = end;
+    } else {
+        touchedFirst = std::min(touchedFirst, first);
+        touchedEnd = std::max(touchedEnd, end);
+    }
+}
+
+std::pair<int, int> RefineSearch::takeTouched() {
+    std::pair<int, int> touched(touchedFirst, touchedEnd);
+    touchedFirst = touchedEnd = 0;
+    return touched;
 }
 
 std::int64_t RefineSearch::totalError() const {
@@ -199,6 +380,7 @@ std::int64_t RefineSearch::scoreGroup(CGAMatcher& matcher, Worker& worker, int g
     worker.signalLines.resize(static_cast<std::size_t>(lines));
     std::int64_t sum = 0;
     for (int i = 0; i < lines; ++i) {
+        pausePoint(worker);
         int y = g * lines + i;
         LineObjective& line = worker.lines[static_cast<std::size_t>(i)];
         line.prepare(objective, *matcher.table, *matcher.decoder, matcher.picture.row(y),
@@ -298,6 +480,7 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
     for (int p = 0; p < count; ++p) {
         if (!group.dirty[static_cast<std::size_t>(p)])
             continue;
+        pausePoint(worker);
         group.dirty[static_cast<std::size_t>(p)] = 0;
         int first = p * s;
         int end = first + s;
@@ -382,7 +565,7 @@ void RefineSearch::refineTabulatedGroup(CGAMatcher& matcher, Worker& worker, int
         return;
     int lines = matcher.linesPerRow;
     worker.graphicsLines.resize(static_cast<std::size_t>(lines));
-    for (int i = 0; i < lines; ++i)
+    for (int i = 0; i < lines; ++i, pausePoint(worker))
         worker.graphicsLines[static_cast<std::size_t>(i)].prepare(
             matcher.picture.row(g * lines + i), matcher.width,
             static_cast<int>(group.candidates.size()));
@@ -439,6 +622,7 @@ std::int64_t RefineSearch::sweepTabulated(Worker& worker, Group& group, bool& ch
     for (int p = 0; p < count; ++p) {
         if (!group.dirty[static_cast<std::size_t>(p)])
             continue;
+        pausePoint(worker);
         group.dirty[static_cast<std::size_t>(p)] = 0;
         int current = group.candidates[static_cast<std::size_t>(p)];
         std::int64_t kept = 0;
@@ -524,6 +708,8 @@ void RefineSearch::shortlist(CGAMatcher& matcher, Worker& worker, int g, const G
     for (int ch = 0; ch < 256; ++ch)
         rank((attribute << 8) | ch);
     std::size_t characters = worker.ranked.size();
+    // A stop here leaves the last candidate tried drawn at p until the thread goes on.
+    pausePoint(worker);
     for (int a = 0; a < 256; ++a) {
         if (a != attribute)
             rank((a << 8) | character);
@@ -534,6 +720,7 @@ void RefineSearch::shortlist(CGAMatcher& matcher, Worker& worker, int g, const G
     std::size_t jointAttributes = std::min<std::size_t>(textJointAttributes, attributes.size());
     std::partial_sort(attributes.begin(), attributes.begin() + jointAttributes, attributes.end());
     for (std::size_t k = 0; k < jointAttributes; ++k) {
+        pausePoint(worker);
         int a = attributes[k].second >> 8;
         for (int ch = 0; ch < 256; ++ch) {
             if (ch != character)
@@ -556,6 +743,7 @@ void RefineSearch::cellShortlist(CGAMatcher& matcher, Worker& worker, int g, con
     if (lists.empty()) {
         lists.resize(static_cast<std::size_t>(count) * textCellShortlist);
         for (int q = 0; q < count; ++q) {
+            pausePoint(worker);
             textCells.closest(matcher, g, q, textCellShortlist, worker.cells, out);
             out.resize(textCellShortlist, out.empty() ? 0 : out.back());
             std::copy(out.begin(), out.end(), lists.begin() + q * textCellShortlist);
@@ -569,7 +757,8 @@ void RefineSearch::solveRow(CGAMatcher& matcher, Worker& worker, int g, Group& g
     std::vector<int> before = group.candidates;
     rowSolver.solve(matcher, worker.lines, g, group.candidates,
                     textLists[static_cast<std::size_t>(g)], textCellShortlist,
-                    std::min(textCellShortlist, textRowShortlist), worker.rowSolver);
+                    std::min(textCellShortlist, textRowShortlist), worker.rowSolver,
+                    [&] { pausePoint(worker); });
     int lines = matcher.linesPerRow;
     std::int64_t sum = 0;
     for (int i = 0; i < lines; ++i)

@@ -26,8 +26,11 @@
 #include "model/line_objective.h"
 #include "model/text_refine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 class CGAMatcher;
@@ -43,6 +46,16 @@ public:
     // Refines the next band of row groups of the current pass; false once the last pass is
     // over (the pattern set then holds the windows of the refined picture).
     bool step(CGAMatcher& matcher);
+    // The same, except that the band's threads stop once the deadline has passed (between two
+    // positions, or two stages of a row group, after at least one on each thread) and wait
+    // there; the next call (of either) lets them go on. The band ends, and the pass moves on,
+    // only once every row group of the band is done: the results are those of step(). True
+    // while work remains, the rest of this band included.
+    bool stepUntil(CGAMatcher& matcher, std::chrono::steady_clock::time_point deadline);
+    // Whether the last stepUntil left a band under way.
+    bool underWay() const { return band != nullptr || (cellsDone > 0 && tabulatingCells()); }
+    // The row groups [first, end) worked on since the last call (first == end: none).
+    std::pair<int, int> takeTouched();
 
     // Progress: the pass under way (1 to passes) and the row groups it has done.
     int pass() const { return currentPass; }
@@ -67,6 +80,30 @@ private:
         bool rowSolved = false; // text: the row solver has chosen the row (text_refine.h)
     };
     struct Worker;
+    // A band refined on threads of its own, which can stop at a deadline and go on later.
+    struct Band;
+    // Thrown at a stop when the band is given up (the search is destroyed).
+    struct Cancelled {};
+
+    // Where a row group's refinement may stop for the turn; nothing when the band runs whole.
+    static void pausePoint(Worker& worker);
+    int bandThreads(CGAMatcher& matcher) const;
+    int bandSize(CGAMatcher& matcher, int threads) const;
+    void refineOne(CGAMatcher& matcher, Worker& worker, int g);
+    std::unique_ptr<Worker> takeWorker();
+    void giveWorker(std::unique_ptr<Worker> worker);
+    void runBandThread(CGAMatcher& matcher);
+    // Lets the band's threads go on until the deadline; true once the band is done.
+    bool runBand(std::chrono::steady_clock::time_point deadline);
+    void cancelBand();
+    // The text cells' tabulation (text_refine.h), which the first step does before its band.
+    bool tabulatingCells() const { return !textLists.empty() && cellsDone < textCells.parts(); }
+    // Tabulates the next parts on the pool until all are done (or, with a deadline, until it
+    // has passed); true once all are done.
+    bool tabulateCells(CGAMatcher& matcher, std::chrono::steady_clock::time_point deadline);
+    void touch(int first, int end);
+    // The bookkeeping once the band up to bandEnd is done; the value of step.
+    bool endBand(CGAMatcher& matcher, int bandEnd);
 
     void refineGroup(CGAMatcher& matcher, Worker& worker, int g);
     // The options besides current that the first pass also refines row group g under: the
@@ -110,6 +147,8 @@ private:
 
     std::vector<Group> groups;
     std::vector<std::unique_ptr<Worker>> workers;
+    std::mutex workersMutex;
+    std::unique_ptr<Band> band; // under way; none between bands
     struct OptionColours;
     std::vector<std::unique_ptr<OptionColours>> optionColours; // per option, built when needed
     Byte borderColour = 0;
@@ -117,6 +156,9 @@ private:
     TextCells textCells;
     std::vector<std::vector<int>> textLists;
     TextRowSolver rowSolver;
+    int cellsDone = 0; // parts of the text cells' tabulation
+    int touchedFirst = 0;
+    int touchedEnd = 0;
     int currentPass = 0;
     int passLimit = 0;
     int nextGroup = 0;

@@ -50,6 +50,12 @@ void addDistances(const float* lightness, const float* a, const float* b, std::s
 } // namespace
 
 void TextCells::prepare(CGAMatcher& m, int option) {
+    begin(m, option);
+    for (int part = 0; part < parts(); ++part)
+        tabulate(m, part);
+}
+
+void TextCells::begin(CGAMatcher& m, int option) {
     option_ = option;
     samples = CGAMatcher::samplesFor(option);
     lines = m.linesPerRow;
@@ -88,46 +94,55 @@ void TextCells::prepare(CGAMatcher& m, int option) {
             candidateLines.push_back(static_cast<std::uint8_t>(lineOf[i][f & 255]));
     }
 
-    // The decoded interior of every glyph line under every attribute.
-    const int* levels = m.table->levels;
-    std::vector<Byte> row(static_cast<std::size_t>(border + cellStart + samples + 16), 0);
     interior.assign(static_cast<std::size_t>(lines), {});
+    partLines.clear();
     for (int i = 0; i < lines; ++i) {
         Planes& planes = interior[static_cast<std::size_t>(i)];
         std::size_t n = glyphLines[i].size() * 256;
         planes.lightness.resize(n * interiorCount);
         planes.a.resize(n * interiorCount);
         planes.b.resize(n * interiorCount);
-        for (std::size_t gi = 0; gi < glyphLines[i].size(); ++gi) {
-            int byte = glyphLines[i][gi];
-            for (int a = 0; a < 256; ++a) {
-                Byte foreground = static_cast<Byte>(a & 15);
-                Byte background = static_cast<Byte>(a >> 4);
-                for (int bit = 0; bit < 8; ++bit) {
-                    Byte colour = ((byte << bit) & 0x80) != 0 ? foreground : background;
-                    for (int k = 0; k < width; ++k)
-                        row[static_cast<std::size_t>(border + cellStart + bit * width + k)] =
-                            colour;
-                }
-                std::size_t e = gi * 256 + static_cast<std::size_t>(a);
-                for (int o = 0; o < interiorCount; ++o) {
-                    int j = cellStart + interiorFirst + o + 3;
-                    int s[7];
-                    for (int k = 0; k < 7; ++k) {
-                        int t = j + k;
-                        s[k] =
-                            levels[((row[t] & 15) << 6) | ((row[t + 1] & 15) << 2) | ((t + 1) & 3)];
-                    }
-                    NTSCColour c = m.decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5],
-                                                            s[6], (j + 1) & 3);
-                    LabColour lab =
-                        labFromSRGB(clampedByte(c.red), clampedByte(c.green), clampedByte(c.blue));
-                    std::size_t at = static_cast<std::size_t>(o) * n + e;
-                    planes.lightness[at] = static_cast<float>(lab.lightness);
-                    planes.a[at] = static_cast<float>(lab.a);
-                    planes.b[at] = static_cast<float>(lab.b);
-                }
+        for (std::size_t gi = 0; gi < glyphLines[i].size(); ++gi)
+            partLines.emplace_back(i, static_cast<int>(gi));
+    }
+}
+
+void TextCells::tabulate(const CGAMatcher& m, int part) {
+    // The decoded interior of one glyph line under every attribute.
+    int width = samples / 8;
+    const int* levels = m.table->levels;
+    std::vector<Byte> row(static_cast<std::size_t>(border + cellStart + samples + 16), 0);
+    int i = partLines[static_cast<std::size_t>(part)].first;
+    std::size_t gi = static_cast<std::size_t>(partLines[static_cast<std::size_t>(part)].second);
+    Planes& planes = interior[static_cast<std::size_t>(i)];
+    std::size_t n = glyphLines[i].size() * 256;
+    int byte = glyphLines[i][gi];
+    for (int a = 0; a < 256; ++a) {
+        Byte foreground = static_cast<Byte>(a & 15);
+        Byte background = static_cast<Byte>(a >> 4);
+        for (int bit = 0; bit < 8; ++bit) {
+            Byte colour = ((byte << bit) & 0x80) != 0 ? foreground : background;
+            for (int k = 0; k < width; ++k)
+                row[static_cast<std::size_t>(border + cellStart + bit * width + k)] =
+                    colour;
+        }
+        std::size_t e = gi * 256 + static_cast<std::size_t>(a);
+        for (int o = 0; o < interiorCount; ++o) {
+            int j = cellStart + interiorFirst + o + 3;
+            int s[7];
+            for (int k = 0; k < 7; ++k) {
+                int t = j + k;
+                s[k] =
+                    levels[((row[t] & 15) << 6) | ((row[t + 1] & 15) << 2) | ((t + 1) & 3)];
             }
+            NTSCColour c = m.decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5],
+                                                    s[6], (j + 1) & 3);
+            LabColour lab =
+                labFromSRGB(clampedByte(c.red), clampedByte(c.green), clampedByte(c.blue));
+            std::size_t at = static_cast<std::size_t>(o) * n + e;
+            planes.lightness[at] = static_cast<float>(lab.lightness);
+            planes.a[at] = static_cast<float>(lab.a);
+            planes.b[at] = static_cast<float>(lab.b);
         }
     }
 }
@@ -258,7 +273,8 @@ void TextRowSolver::draw(CGAMatcher& m, Scratch& scratch, int p, int candidate) 
 
 std::int64_t TextRowSolver::solve(CGAMatcher& m, std::vector<LineObjective>& lines, int g,
                                   std::vector<int>& candidates, const std::vector<int>& lists,
-                                  int stride, int listLength, Scratch& scratch) const {
+                                  int stride, int listLength, Scratch& scratch,
+                                  const std::function<void()>& pause) const {
     std::vector<std::vector<Byte>>& rows = scratch.rows;
     std::vector<int>& choices = scratch.choices;
     std::vector<std::int64_t>& unaryError = scratch.unaryError;
@@ -284,6 +300,8 @@ std::int64_t TextRowSolver::solve(CGAMatcher& m, std::vector<LineObjective>& lin
             if (f != c[0] && std::find(c, c + k, f) == c + k)
                 c[k++] = f;
         }
+        if (pause)
+            pause();
         for (int e = 0; e < k; ++e) {
             draw(m, scratch, p, c[e]);
             unaryError[static_cast<std::size_t>(p) * n + e] =
@@ -296,6 +314,8 @@ std::int64_t TextRowSolver::solve(CGAMatcher& m, std::vector<LineObjective>& lin
     for (int p = 0; p + 1 < positions; ++p) {
         const int* c1 = choices.data() + static_cast<std::size_t>(p) * n;
         const int* c2 = c1 + n;
+        if (pause)
+            pause();
         std::fill(next.begin(), next.end(), INT64_MAX);
         for (int k1 = 0; k1 < n && c1[k1] >= 0; ++k1) {
             draw(m, scratch, p, c1[k1]);

@@ -12,6 +12,7 @@
 #include "model/line_objective.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CGAMatcher;
@@ -26,6 +27,11 @@ public:
 
     // Tabulates the option's cells (a text option of the matcher's current match).
     void prepare(CGAMatcher& matcher, int option);
+    // The same in parts: begin, then every part from 0 to parts() - 1, in any order and on any
+    // threads (each fills its own entries); closest needs them all.
+    void begin(CGAMatcher& matcher, int option);
+    int parts() const { return static_cast<int>(partLines.size()); }
+    void tabulate(const CGAMatcher& matcher, int part);
     int option() const { return option_; }
 
     // The count candidates whose cell interiors come closest to the input at position p of row
@@ -48,6 +54,8 @@ private:
         std::vector<float> lightness, a, b;
     };
     std::vector<Planes> interior;
+    // Per part of the tabulation: its line and glyph line.
+    std::vector<std::pair<int, int>> partLines;
     // Every candidate the search may choose, with the index of its glyph line per line.
     std::vector<int> candidates;
     std::vector<std::uint8_t> candidateLines; // lines entries per candidate
@@ -79,9 +87,12 @@ public:
     // entries of lists from p * stride; lines hold the group's line objectives (prepared).
     // The colour plane and candidates then hold the best row; returns the error of that row
     // over every term that depends on a cell (the line objectives' kept terms are not updated).
+    // pause, when given, is called between two positions (the caller may stop its thread there
+    // for a while; nothing of the match is touched by the solver until it returns).
     std::int64_t solve(CGAMatcher& matcher, std::vector<LineObjective>& lines, int g,
                        std::vector<int>& candidates, const std::vector<int>& lists, int stride,
-                       int listLength, Scratch& scratch) const;
+                       int listLength, Scratch& scratch,
+                       const std::function<void()>& pause = {}) const;
 
 private:
     struct Range {

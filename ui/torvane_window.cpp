@@ -736,6 +736,12 @@ bool TorvaneWindow::matchFor(std::chrono::steady_clock::duration budget) {
     // The steps touched the row groups from the first one they worked on to the one now
     // being tried.
     int endRow = matcher->rowsSettled() + matcher->linesPerRowGroup();
+    // And the refine search redraws whole row groups anywhere in the picture.
+    std::pair<int, int> refined = matcher->takeRefinedRows();
+    if (refined.first < refined.second) {
+        firstRow = std::min(firstRow, refined.first);
+        endRow = std::max(endRow, refined.second);
+    }
     output.drawRows(firstRow, endRow);
     statisticsTaken = statistics.updateStatisticsFrom(statisticsTaken);
     showStatistics(statisticsReadout(statistics, *decoder));

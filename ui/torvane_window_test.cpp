@@ -785,6 +785,7 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
         const char* name;
         int mode, background, palette, height; // combo indices; -1 leaves the default
         bool autoBrightness;
+        int search = -1;
     } cases[] = {
         {"1bpp", 2, -1, -1, -1, false},
         {"1bpp auto foreground", 2, 16, -1, -1, false},
@@ -794,6 +795,11 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
         {"text80 doubled", 1, 3, -1, 0, false},
         {"text40 auto brightness", 0, -1, -1, 2, true},
         {"auto mode", 4, -1, -1, 1, false},
+        // The refine search's bands, cut at every turn, redraw row groups anywhere.
+        {"1bpp refine", 2, -1, -1, -1, false, 2},
+        {"2bpp auto background refine", 3, 16, 1, -1, false, 2},
+        {"text40 height 8 refine", 0, -1, -1, 8, false, 2},
+        {"auto mode refine", 4, -1, -1, 2, false, 2},
     };
     Picture picture = colourfulPicture(64, 8);
     for (const auto& c : cases) {
@@ -814,6 +820,8 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
                 headlessSelect(w.characterHeightCombo.hWnd(), c.height);
             if (c.autoBrightness)
                 headlessClick(w.autoBrightnessButton.hWnd());
+            if (c.search >= 0)
+                headlessSelect(w.searchCombo.hWnd(), c.search);
             ASSERT_TRUE(rig->matcher.isActive());
             // The text modes really run (with the ROM at hand), not the match before them.
             ASSERT_EQ(rig->matcher.searchedOptionEnd() > 80, text);
@@ -848,7 +856,7 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
         }
         EXPECT_GT(turns, 1);
         // Text rows are cut between positions, option trials between a few options.
-        EXPECT_EQ(cutSteps > 0, text || c.background == 16);
+        EXPECT_EQ(cutSteps > 0, text || c.background == 16 || c.search >= 0);
         WindowRig::dispatchWaiting();
 
         const TorvaneWindow& a = perStep.window;
