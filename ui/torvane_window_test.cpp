@@ -11,6 +11,7 @@
 #include "support/bitmap.h"
 #include "support/file_system_object.h"
 #include "support/vector3.h"
+#include "support/worker_pool.h"
 #include "toolkit/window_class.h"
 
 #include <gtest/gtest.h>
@@ -802,6 +803,10 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
         {"auto mode refine", 4, -1, -1, 2, false, 2},
     };
     Picture picture = colourfulPicture(64, 8);
+    // The turns run on a pool of three threads, whatever the machine: option trials are cut
+    // between batches of a few options a thread, so that on a large pool every option of a row
+    // would fit in one batch and nothing would be cut.
+    WorkerPool fewThreads(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool text = c.mode == 0 || c.mode == 1 || c.mode == 4;
@@ -826,6 +831,7 @@ TEST_F(TorvaneWindowTest, IdleTurnsEndWhereARefreshPerStepEnds) {
             // The text modes really run (with the ROM at hand), not the match before them.
             ASSERT_EQ(rig->matcher.searchedOptionEnd() > 80, text);
         }
+        perTurn.matcher.pool = &fewThreads;
         while (perStep.matcher.step()) {
         }
         int turns = 0;
