@@ -310,8 +310,9 @@ TEST(CGAMatcherMatch, StepsCutShortEndWhereWholeStepsEnd) {
         EXPECT_FALSE(cut.matcher->stepUnderWay());
         EXPECT_EQ(cuts > 0, c.cut);
         // Bands are as many row groups as threads: the steps count only on the same threads.
-        if (c.threads == 0)
+        if (c.threads == 0) {
             EXPECT_EQ(calls - cuts, steps);
+        }
         const CGAMatcher& a = *whole.matcher;
         const CGAMatcher& b = *cut.matcher;
         EXPECT_TRUE(std::equal(a.vram().begin(), a.vram().end(), b.vram().begin(), b.vram().end()));
