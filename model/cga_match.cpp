@@ -239,8 +239,6 @@ void CGAMatcher::startMatch() {
     optionCandidates.clear();
     if (settings_.search == Search::refine && searching)
         optionErrors.assign(static_cast<std::size_t>(groups) * (optionEnd - firstOption), noError);
-    samplesPerPosition = samplesFor(currentOption);
-    candidateCount = candidatesFor(currentOption);
 }
 
 // ---- The candidate searches ------------------------------------------------
@@ -572,8 +570,6 @@ bool CGAMatcher::stepUntil(std::chrono::steady_clock::time_point deadline) {
     if (!underWay) {
         if (searching)
             std::memcpy(scratchRow.data(), errorPlane.row(r), sizeof(int) * (width + 5));
-        samplesPerPosition = s;
-        candidateCount = candidatesFor(c);
         if (!fast || !several) {
             bool lookingAhead =
                 settings_.search == Search::lookahead && settings_.lookaheadPositions > 1;

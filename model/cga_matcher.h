@@ -261,11 +261,9 @@ private:
     Bitmap<Vector3<Byte>> paddedPicture;
     Array<unsigned short> vram_;
     Bitmap<short> targetPlane_;
-    int candidateCount = 0;
     Bitmap<int> errorPlane;
     Bitmap<int> trialPlane;
     int positionStep = 16;
-    int samplesPerPosition = 4;
     int linesPerRow = 1;
     std::uint64_t bestRowError = UINT64_MAX;
     Array<Byte> skipTable;
