@@ -68,9 +68,7 @@ void GraphicsColours::build(int option, const CompositeTable& table, const NTSCD
                     if (found == known.end()) {
                         found = known.emplace(key, static_cast<int>(labs.size())).first;
                         labs.push_back(labFromSRGB(red, green, blue));
-                        linears.push_back({static_cast<float>(linearFromSRGB(red)),
-                                           static_cast<float>(linearFromSRGB(green)),
-                                           static_cast<float>(linearFromSRGB(blue))});
+                        linears.push_back(linearColourFromSRGB(red, green, blue));
                     }
                     ids[index] = static_cast<unsigned short>(found->second);
                 }
@@ -109,9 +107,7 @@ void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions
             continue;
         }
         inputLab[x] = labFromSRGB(p.x, p.y, p.z);
-        inputLinear[x] = {static_cast<float>(linearFromSRGB(p.x)),
-                          static_cast<float>(linearFromSRGB(p.y)),
-                          static_cast<float>(linearFromSRGB(p.z))};
+        inputLinear[x] = linearColourFromSRGB(p.x, p.y, p.z);
     }
     blurredLabs(inputLinear.data(), width, inputBlurLab.data());
 }

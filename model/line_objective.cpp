@@ -139,9 +139,7 @@ void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
     std::vector<Linear> linear(n);
     for (int x = 0; x < width; ++x) {
         inputLab[x] = labFromSRGB(input[x].x, input[x].y, input[x].z);
-        linear[x] = {static_cast<float>(linearFromSRGB(input[x].x)),
-                     static_cast<float>(linearFromSRGB(input[x].y)),
-                     static_cast<float>(linearFromSRGB(input[x].z))};
+        linear[x] = linearColourFromSRGB(input[x].x, input[x].y, input[x].z);
     }
     blurredLabs(linear.data(), width, inputBlurLab.data());
 }
@@ -212,9 +210,7 @@ std::int64_t LineObjective::score(const Byte* colours) {
         int r, g, b;
         decodedPixel(colours, x, r, g, b);
         terms[x] = pixelTerm(x, r, g, b);
-        decodedLinear[x] = {static_cast<float>(linearFromSRGB(r)),
-                            static_cast<float>(linearFromSRGB(g)),
-                            static_cast<float>(linearFromSRGB(b))};
+        decodedLinear[x] = linearColourFromSRGB(r, g, b);
     }
     blurredTerms(inputBlurLab.data(), decodedLinear.data(), width, 0, width, blurTerms.data());
     return total();
@@ -257,9 +253,7 @@ std::int64_t LineObjective::trialWindow(const Byte* colours, int first, int end,
         sum += trialTerms[x];
         if (sum >= bound)
             return sum;
-        trialLinear[x] = {static_cast<float>(linearFromSRGB(r)),
-                          static_cast<float>(linearFromSRGB(g)),
-                          static_cast<float>(linearFromSRGB(b))};
+        trialLinear[x] = linearColourFromSRGB(r, g, b);
     }
     sum += blurredTerms(inputBlurLab.data(), trialLinear.data(), width, trialBlurLow, trialBlurHigh,
                         trialBlurTerms.data(), bound - sum);
@@ -284,23 +278,21 @@ std::int64_t LineObjective::total() const {
 
 std::int64_t LineObjective::termsOf(const Byte* colours, int low, int high, int blurLow,
                                     int blurHigh) {
+    bool blurred = blurLow < blurHigh;
+    int decodeLow = blurred ? std::max(blurLow - blurRadius, 0) : low;
+    int decodeHigh = blurred ? std::min(blurHigh + blurRadius, width) : low;
+    // Each pixel decoded once, for its own term, for the blur's input or for both.
     std::int64_t sum = 0;
-    for (int x = low; x < high; ++x) {
+    for (int x = std::min(low, decodeLow); x < std::max(high, decodeHigh); ++x) {
         int r, g, b;
         decodedPixel(colours, x, r, g, b);
-        sum += pixelTerm(x, r, g, b);
+        if (x >= low && x < high)
+            sum += pixelTerm(x, r, g, b);
+        if (x >= decodeLow && x < decodeHigh)
+            termsLinear[x] = linearColourFromSRGB(r, g, b);
     }
-    if (blurLow >= blurHigh)
+    if (!blurred)
         return sum;
-    int decodeLow = std::max(blurLow - blurRadius, 0);
-    int decodeHigh = std::min(blurHigh + blurRadius, width);
-    for (int x = decodeLow; x < decodeHigh; ++x) {
-        int r, g, b;
-        decodedPixel(colours, x, r, g, b);
-        termsLinear[x] = {static_cast<float>(linearFromSRGB(r)),
-                          static_cast<float>(linearFromSRGB(g)),
-                          static_cast<float>(linearFromSRGB(b))};
-    }
     return sum + blurredTerms(inputBlurLab.data(), termsLinear.data(), width, blurLow, blurHigh,
                               termsBlurred.data());
 }

@@ -38,6 +38,11 @@ using RefineObjective = MatcherSettings::Objective;
 struct LinearColour {
     float red, green, blue;
 };
+// The linear-light colour of an sRGB one (components 0 to 255).
+inline LinearColour linearColourFromSRGB(int red, int green, int blue) {
+    return {static_cast<float>(linearFromSRGB(red)), static_cast<float>(linearFromSRGB(green)),
+            static_cast<float>(linearFromSRGB(blue))};
+}
 // A colour difference as a term: CIEDE2000 (ciede2000Single) in units of 1/4096.
 std::int64_t perceptualTerm(const LabColour& first, const LabColour& second);
 // The term of a difference ciede2000Batch gave.

@@ -93,8 +93,6 @@ private:
     std::unique_ptr<Worker> takeWorker();
     void giveWorker(std::unique_ptr<Worker> worker);
     void runBandThread(CGAMatcher& matcher);
-    // Lets the band's threads go on until the deadline; true once the band is done.
-    bool runBand(std::chrono::steady_clock::time_point deadline);
     void cancelBand();
     // The text cells' tabulation (text_refine.h), which the first step does before its band.
     bool tabulatingCells() const { return !textLists.empty() && cellsDone < textCells.parts(); }

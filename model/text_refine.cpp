@@ -267,7 +267,7 @@ std::int64_t TextRowSolver::terms(std::vector<LineObjective>& lines, Scratch& sc
 void TextRowSolver::draw(CGAMatcher& m, Scratch& scratch, int p, int candidate) const {
     for (int i = 0; i < lines_; ++i)
         m.renderCandidate(option_,
-                          scratch.rows[static_cast<std::size_t>(i)].data() + p * samples + 7,
+                          scratch.rows[static_cast<std::size_t>(i)].data() + p * samples + border,
                           candidate, i);
 }
 
@@ -350,7 +350,8 @@ std::int64_t TextRowSolver::solve(CGAMatcher& m, std::vector<LineObjective>& lin
         int f = choices[static_cast<std::size_t>(p) * n + k];
         candidates[static_cast<std::size_t>(p)] = f;
         for (int i = 0; i < lines_; ++i)
-            m.renderCandidate(option_, m.colourPlane_.row(g * lines_ + i) + p * samples + 7, f, i);
+            m.renderCandidate(option_, m.colourPlane_.row(g * lines_ + i) + p * samples + border,
+                             f, i);
         k = from[static_cast<std::size_t>(p) * n + k];
     }
     return total;
