@@ -27,7 +27,7 @@ constexpr int textCellShortlist = 64;
 constexpr int textRowShortlist = 8;
 // The same for the pixel objective, whose pair terms the solver tabulates per cell edge: the
 // closest 64 come within 0.6% of the row's optimum over every cell (mean CIEDE2000 of the
-// samples 12.58 against 12.50), at a third of the time of 256.
+// samples at height 2: 12.58 against 12.50), in about a third of the time of 256 (12.53).
 constexpr int textPixelRowShortlist = 64;
 // Attributes under which every character is ranked too.
 constexpr int textJointAttributes = 16;
