@@ -1,6 +1,5 @@
 #include "support/colour_difference.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -106,87 +105,6 @@ double ciede2000(const LabColour& first, const LabColour& second) {
                0.32 * std::cos(radians(3 * hMean + 6)) - 0.20 * std::cos(radians(4 * hMean - 63));
     double deltaTheta = 30 * std::exp(-((hMean - 275) / 25) * ((hMean - 275) / 25));
     double rotationC = 2 * std::sqrt(pow7(cPrimeMean) / (pow7(cPrimeMean) + pow25To7));
-    double lOffset = (lMean - 50) * (lMean - 50);
-    double sL = 1 + 0.015 * lOffset / std::sqrt(20 + lOffset);
-    double sC = 1 + 0.045 * cPrimeMean;
-    double sH = 1 + 0.015 * cPrimeMean * t;
-    double rotation = -std::sin(radians(2 * deltaTheta)) * rotationC;
-
-    double l = deltaL / sL;
-    double c = deltaC / sC;
-    double h = deltaH / sH;
-    return std::sqrt(l * l + c * c + h * h + rotation * c * h);
-}
-
-double ciede2000Quick(const LabColour& first, const LabColour& second) {
-    auto pow7 = [](double v) {
-        double v2 = v * v;
-        double v3 = v2 * v;
-        return v3 * v3 * v;
-    };
-    const double pow25To7 = 6103515625.0;
-
-    double c1 = std::sqrt(first.a * first.a + first.b * first.b);
-    double c2 = std::sqrt(second.a * second.a + second.b * second.b);
-    double cMean7 = pow7((c1 + c2) / 2);
-    double g = 0.5 * (1 - std::sqrt(cMean7 / (cMean7 + pow25To7)));
-    double a1 = (1 + g) * first.a;
-    double a2 = (1 + g) * second.a;
-    double b1 = first.b;
-    double b2 = second.b;
-    double c1Prime = std::sqrt(a1 * a1 + b1 * b1);
-    double c2Prime = std::sqrt(a2 * a2 + b2 * b2);
-    double chromaProduct = c1Prime * c2Prime;
-
-    // Hue difference: 2 sqrt(C1 C2) sin(dh / 2) has the square 2 (C1 C2 - u1.u2) and the sign
-    // of the cross product u1 x u2.
-    double deltaH = 0;
-    double cosMean = 1, sinMean = 0;
-    if (chromaProduct != 0) {
-        double dot = a1 * a2 + b1 * b2;
-        double cross = a1 * b2 - b1 * a2;
-        double square = std::max(2 * (chromaProduct - dot), 0.0);
-        deltaH = cross < 0 ? -std::sqrt(square) : std::sqrt(square);
-        // The mean hue bisects the smaller angle between the two directions.
-        double x = a1 / c1Prime + a2 / c2Prime;
-        double y = b1 / c1Prime + b2 / c2Prime;
-        double length = std::sqrt(x * x + y * y);
-        if (length < 1e-6)
-            return ciede2000(first, second);
-        cosMean = x / length;
-        sinMean = y / length;
-    } else if (c1Prime != 0 || c2Prime != 0) {
-        // One colour is neutral: the mean hue is the other's hue.
-        double a = c1Prime != 0 ? a1 : a2;
-        double b = c1Prime != 0 ? b1 : b2;
-        double c = c1Prime != 0 ? c1Prime : c2Prime;
-        cosMean = a / c;
-        sinMean = b / c;
-    }
-    double hMean = std::atan2(sinMean, cosMean) * (180 / pi);
-    if (hMean < 0)
-        hMean += 360;
-
-    // cos(n h - phase) from cos h and sin h.
-    double cos2 = cosMean * cosMean - sinMean * sinMean;
-    double sin2 = 2 * sinMean * cosMean;
-    double cos3 = cos2 * cosMean - sin2 * sinMean;
-    double sin3 = sin2 * cosMean + cos2 * sinMean;
-    double cos4 = cos2 * cos2 - sin2 * sin2;
-    double sin4 = 2 * sin2 * cos2;
-    static const double cos30 = std::cos(radians(30)), sin30 = std::sin(radians(30));
-    static const double cos6 = std::cos(radians(6)), sin6 = std::sin(radians(6));
-    static const double cos63 = std::cos(radians(63)), sin63 = std::sin(radians(63));
-    double t = 1 - 0.17 * (cosMean * cos30 + sinMean * sin30) + 0.24 * cos2 +
-               0.32 * (cos3 * cos6 - sin3 * sin6) - 0.20 * (cos4 * cos63 + sin4 * sin63);
-
-    double deltaL = second.lightness - first.lightness;
-    double deltaC = c2Prime - c1Prime;
-    double lMean = (first.lightness + second.lightness) / 2;
-    double cPrimeMean = (c1Prime + c2Prime) / 2;
-    double deltaTheta = 30 * std::exp(-((hMean - 275) / 25) * ((hMean - 275) / 25));
-    double cPrime7 = pow7(cPrimeMean);
-    double rotationC = 2 * std::sqrt(cPrime7 / (cPrime7 + pow25To7));
     double lOffset = (lMean - 50) * (lMean - 50);
     double sL = 1 + 0.015 * lOffset / std::sqrt(20 + lOffset);
     double sC = 1 + 0.045 * cPrimeMean;

@@ -19,9 +19,3 @@ LabColour labFromLinear(double red, double green, double blue);
 
 // The CIEDE2000 colour difference with the parametric factors kL = kC = kH = 1.
 double ciede2000(const LabColour& first, const LabColour& second);
-
-// The same difference computed with fewer angles, for searches that evaluate it millions of
-// times: the hue difference from the dot and cross products, the mean hue as the bisector of
-// the two hue directions (one atan2 and its multiple angles). Agrees with ciede2000 to about
-// 1e-9; exactly opposite hues, whose bisector is undefined, go to ciede2000 itself.
-double ciede2000Quick(const LabColour& first, const LabColour& second);

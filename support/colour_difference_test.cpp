@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-#include <utility>
-#include <vector>
-
 namespace {
 
 // Pairs from the published CIEDE2000 test data set (Sharma, Wu and Dalal, 2005), chosen for
@@ -72,30 +68,3 @@ TEST(CIEDE2000, LabOfSRGB) {
 }
 
 } // namespace
-
-TEST(CIEDE2000, QuickFormAgreesWithTheFormula) {
-    // Random colours over the whole L*a*b* range, and the awkward ones: neutral colours, equal
-    // colours, hues on either side of 0/360 degrees and hues almost or exactly opposite.
-    std::mt19937 random(2000);
-    std::uniform_real_distribution<double> lightness(0, 100);
-    std::uniform_real_distribution<double> axis(-128, 128);
-    std::vector<std::pair<LabColour, LabColour>> pairs = {
-        {{50, 0, 0}, {60, 0, 0}},
-        {{50, 0, 0}, {50, -1, 2}},
-        {{50, 10, -20}, {50, 10, -20}},
-        {{50, 20, -0.01}, {50, 20, 0.01}},
-        {{50, 2.49, -0.001}, {50, -2.49, 0.001}},
-        {{50, 2.49, -0.001}, {50, -2.49, 0.0011}},
-        {{50, 30, 40}, {50, -30, -40}},
-    };
-    for (int i = 0; i < 20000; ++i) {
-        pairs.push_back({{lightness(random), axis(random), axis(random)},
-                         {lightness(random), axis(random), axis(random)}});
-    }
-    for (const auto& [first, second] : pairs) {
-        SCOPED_TRACE(testing::Message()
-                     << first.lightness << " " << first.a << " " << first.b << " / "
-                     << second.lightness << " " << second.a << " " << second.b);
-        ASSERT_NEAR(ciede2000Quick(first, second), ciede2000(first, second), 1e-9);
-    }
-}

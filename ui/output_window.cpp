@@ -32,8 +32,11 @@ void OutputWindow::setView(Shown shown, int zoom, bool fourThree) {
 }
 
 int OutputWindow::viewWidth() const {
-    int base = aspect ? (signal.decodedHeight() * 4 + 1) / 3 : signal.decodedWidth();
-    return base * zoomFactor;
+    return viewWidthOf(signal.decodedWidth(), signal.decodedHeight());
+}
+
+int OutputWindow::viewWidthOf(int width, int height) const {
+    return (aspect ? (height * 4 + 1) / 3 : width) * zoomFactor;
 }
 
 int OutputWindow::viewHeight() const {
@@ -93,8 +96,8 @@ void OutputWindow::handIn() {
     int w = source->width();
     int h = source->height();
     bool plain = zoomFactor == 1 && !aspect;
-    int viewW = plain ? w : (aspect ? (h * 4 + 1) / 3 : w) * zoomFactor;
-    int viewH = plain ? h : h * zoomFactor;
+    int viewW = viewWidthOf(w, h);
+    int viewH = h * zoomFactor;
     if (drawingBitmap.width() != viewW || drawingBitmap.height() != viewH ||
         drawingBitmap.storage().get() == nullptr)
         drawingBitmap = Bitmap<DWORD>(viewW, viewH);

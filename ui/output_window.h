@@ -57,6 +57,8 @@ public:
 private:
     // Hands a copy of the current decoding in; the exchange returns older pictures to draw into.
     void handIn();
+    // The view's width for a picture of that size.
+    int viewWidthOf(int width, int height) const;
 
     Bitmap<DWORD> drawingBitmap;
     // The decoding of the whole current signal, kept so that a refresh of a few rows can
