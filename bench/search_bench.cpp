@@ -1,6 +1,7 @@
 // How close each search comes to the sample pictures, and at what cost: every picture in three
 // settings (1bpp foreground 15; 2bpp palette 3 with the "Auto" background; 40-column text at
-// character height 2), matched by the greedy, lookahead and refine searches. Each run reports
+// character height 2), matched by the greedy, lookahead and refine searches (the refine with the
+// perceptual objective, and as refine_pixel with the pixel objective). Each run reports
 // the mean CIEDE2000 and the PSNR of the decoded picture against the input (the program's own
 // quality figure) and the time of the match; the end of the run prints, per setting, the means
 // over the pictures and each search's figures as ratios against greedy in the same run.
@@ -57,12 +58,14 @@ const char* const pictures[] = {
 struct Search {
     const char* name;
     CGAMatcher::Search search;
+    MatcherSettings::Objective objective = MatcherSettings::Objective::perceptual;
 };
 
 const Search searches[] = {
     {"greedy", CGAMatcher::Search::greedy},
     {"lookahead", CGAMatcher::Search::lookahead},
     {"refine", CGAMatcher::Search::refine},
+    {"refine_pixel", CGAMatcher::Search::refine, MatcherSettings::Objective::pixel},
 };
 
 struct Figures {
@@ -87,6 +90,7 @@ void convert(benchmark::State& state, Setting setting, Search search, const char
     chosen.characterHeight = setting.characterHeight;
     chosen.match = MatcherSettings::Match::on;
     chosen.search = search.search;
+    chosen.refineObjective = search.objective;
     matcher->setSettings(chosen);
     matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
     startConversion(*matcher, table, decoder, observer, input, RomLoading::whenModeNeedsIt);
@@ -142,16 +146,18 @@ void printSummary() {
                         f.seconds / greedy.seconds);
         }
     }
-    std::printf("\nPer picture, mean CIEDE2000 (greedy -> refine):\n");
-    for (const Setting& setting : settings) {
-        auto& bySearch = results[setting.name];
-        for (const auto& [picture, f] : bySearch["greedy"]) {
-            auto refined = bySearch["refine"].find(picture);
-            if (refined == bySearch["refine"].end())
-                continue;
-            std::printf("  %-20s %-32s %6.2f -> %6.2f (%.3f)\n", setting.name, picture.c_str(),
-                        f.ciede2000, refined->second.ciede2000,
-                        refined->second.ciede2000 / f.ciede2000);
+    for (const char* better : {"refine", "refine_pixel"}) {
+        std::printf("\nPer picture, mean CIEDE2000 (greedy -> %s):\n", better);
+        for (const Setting& setting : settings) {
+            auto& bySearch = results[setting.name];
+            for (const auto& [picture, f] : bySearch["greedy"]) {
+                auto refined = bySearch[better].find(picture);
+                if (refined == bySearch[better].end())
+                    continue;
+                std::printf("  %-20s %-32s %6.2f -> %6.2f (%.3f)\n", setting.name,
+                            picture.c_str(), f.ciede2000, refined->second.ciede2000,
+                            refined->second.ciede2000 / f.ciede2000);
+            }
         }
     }
 }

@@ -263,6 +263,7 @@ TEST(CGAMatcherMatch, StepsCutShortEndWhereWholeStepsEnd) {
         {Mode::text80, 1, 2, true, Search::refine, 0},
         {Mode::text40, 15, 2, true, Search::refine, 0, RefineObjective::signal},
         {Mode::graphics2bpp, 16, 1, true, Search::refine, 0, RefineObjective::signal},
+        {Mode::text40, 15, 2, true, Search::refine, 0, RefineObjective::pixel},
         {Mode::automatic, 15, 2, true, Search::refine, 0},
     };
     for (const auto& c : cases) {

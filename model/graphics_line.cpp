@@ -79,8 +79,10 @@ void GraphicsColours::build(int option, const CompositeTable& table, const NTSCD
 
 // ---- One line ------------------------------------------------------------------
 
-void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions_) {
+void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions_,
+                           bool blurred_) {
     width = width_;
+    blurred = blurred_;
     positions = positions_;
     std::size_t n = static_cast<std::size_t>(width);
     // Room for the position right of the last pixel's.
@@ -172,7 +174,8 @@ std::int64_t GraphicsLine::score(const GraphicsColours& colours_, const int* cho
         int end = std::min(x + changedPixels, width);
         pixelTerms(x, end, ids.data() + x, terms.data() + x);
     }
-    blurredTerms(inputBlurLab.data(), linear.data(), width, 0, width, blurTerms.data());
+    if (blurred)
+        blurredTerms(inputBlurLab.data(), linear.data(), width, 0, width, blurTerms.data());
     return total();
 }
 
@@ -282,6 +285,8 @@ void GraphicsLine::trialAllPixels(int p, int current, std::int64_t sums[16]) {
 }
 
 std::int64_t GraphicsLine::trialBlur(int p, int slot, std::int64_t bound) {
+    if (!blurred)
+        return 0;
     int low, high;
     pixelRange(p, low, high);
     int blurLow, blurHigh;
@@ -309,6 +314,8 @@ void GraphicsLine::commit(int p, int f) {
         linear[x] = colours->linear(id);
     }
     pixelTerms(low, high, ids.data() + low, terms.data() + low);
+    if (!blurred)
+        return;
     int blurLow, blurHigh;
     blurRange(p, blurLow, blurHigh);
     blurredTerms(inputBlurLab.data(), linear.data(), width, blurLow, blurHigh, blurTerms.data());

@@ -10,7 +10,7 @@
 // twice.
 //
 // The terms are LineObjective's, to the last unit: a row scored here and the same row's colours
-// scored by LineObjective (perceptual) give the same sum.
+// scored by LineObjective (perceptual, or pixel without the blurred terms) give the same sum.
 
 #include "model/line_objective.h"
 #include "support/colour_difference.h"
@@ -56,8 +56,9 @@ private:
 class GraphicsLine {
 public:
     // Takes the input line (width pixels) and the number of positions the match fills (four
-    // samples each; the samples beyond them are the border).
-    void prepare(const Vector3<Byte>* input, int width, int positions);
+    // samples each; the samples beyond them are the border); without blurred, the blurred terms
+    // are left out (LineObjective's pixel measure) and stay 0.
+    void prepare(const Vector3<Byte>* input, int width, int positions, bool blurred = true);
     // Scores the line with these candidates (one per position) and keeps its terms.
     std::int64_t score(const GraphicsColours& colours, const int* candidates);
 
@@ -89,6 +90,7 @@ private:
 
     const GraphicsColours* colours = nullptr;
     int width = 0;
+    bool blurred = true;
     int positions = 0;
     std::vector<int> candidates; // position p at p + 1; the border around them
     std::vector<std::uint32_t> inputKeys;

@@ -114,6 +114,7 @@ void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
                             const NTSCDecoder& decoder_, const Vector3<Byte>* input,
                             const short* target_, int width_) {
     kind = kind_;
+    pixelOnly = kind == RefineObjective::pixel;
     table = &table_;
     decoder = &decoder_;
     target = target_;
@@ -196,6 +197,8 @@ void LineObjective::range(int first, int end, int& low, int& high, int& blurLow,
     high = std::min(end + 4, width);
     blurLow = std::max(first - 3 - blurRadius, 0);
     blurHigh = std::min(end + 4 + blurRadius, width);
+    if (pixelOnly)
+        blurLow = blurHigh = 0;
 }
 
 std::int64_t LineObjective::score(const Byte* colours) {
@@ -212,7 +215,8 @@ std::int64_t LineObjective::score(const Byte* colours) {
         terms[x] = pixelTerm(x, r, g, b);
         decodedLinear[x] = linearColourFromSRGB(r, g, b);
     }
-    blurredTerms(inputBlurLab.data(), decodedLinear.data(), width, 0, width, blurTerms.data());
+    if (!pixelOnly)
+        blurredTerms(inputBlurLab.data(), decodedLinear.data(), width, 0, width, blurTerms.data());
     return total();
 }
 
@@ -278,6 +282,8 @@ std::int64_t LineObjective::total() const {
 
 std::int64_t LineObjective::termsOf(const Byte* colours, int low, int high, int blurLow,
                                     int blurHigh) {
+    if (pixelOnly)
+        blurLow = blurHigh = 0;
     bool blurred = blurLow < blurHigh;
     int decodeLow = blurred ? std::max(blurLow - blurRadius, 0) : low;
     int decodeHigh = blurred ? std::min(blurHigh + blurRadius, width) : low;

@@ -13,6 +13,7 @@
 //   lines after a horizontal Gaussian blur of sigma 1.5 samples in linear light (at every
 //   second pixel, counted twice). The blurred term keeps dither and gradients that the pixel
 //   term alone flattens.
+// - pixel: the per-pixel term alone, which is the quality figure (mean CIEDE2000) itself.
 //
 // Terms are kept per sample as integers (differences in units of 1/4096), so that the sum of a
 // window and the sum of the whole line agree exactly: a change accepted because its window sum
@@ -84,7 +85,7 @@ public:
     // The sum of all kept terms.
     std::int64_t total() const;
     // The perceptual terms of pixels low to high - 1 and blurred pixels blurLow to blurHigh - 1
-    // of colours, scored from colours alone (nothing kept is read or changed): for a search
+    // (none for the pixel measure) of colours, scored from colours alone (nothing kept is read or changed): for a search
     // that sums terms over its own partition of the line.
     std::int64_t termsOf(const Byte* colours, int low, int high, int blurLow, int blurHigh);
 
@@ -98,6 +99,7 @@ private:
     void range(int first, int end, int& low, int& high, int& blurLow, int& blurHigh) const;
 
     RefineObjective kind = RefineObjective::perceptual;
+    bool pixelOnly = false; // pixel: no blurred terms (they stay 0)
     const CompositeTable* table = nullptr;
     const NTSCDecoder* decoder = nullptr;
     int width = 0;

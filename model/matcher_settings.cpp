@@ -28,5 +28,5 @@ void MatcherSettings::validate() const {
     checkRange("lookaheadPositions", lookaheadPositions, 1, 4);
     checkRange("refinePasses", refinePasses, 1, 100);
     checkRange("refineObjective", static_cast<int>(refineObjective),
-               static_cast<int>(Objective::signal), static_cast<int>(Objective::perceptual));
+               static_cast<int>(Objective::signal), static_cast<int>(Objective::pixel));
 }

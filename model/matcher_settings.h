@@ -12,9 +12,9 @@ struct MatcherSettings {
     // Which search settles the rows. greedy is the one the results are defined by; the others
     // come closer to the picture at a higher cost (lookahead_search.h, refine_search.h).
     enum class Search { greedy, lookahead, refine };
-    // What the refine search minimises: the error of the composite signal, or a perceptual
-    // error of the decoded picture.
-    enum class Objective { signal, perceptual };
+    // What the refine search minimises: the error of the composite signal, a perceptual error
+    // of the decoded picture, or its per-pixel part alone (the quality figure itself).
+    enum class Objective { signal, perceptual, pixel };
 
     // A background that makes the match search every colour.
     static constexpr int autoBackground = 16;

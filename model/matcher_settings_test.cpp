@@ -41,7 +41,7 @@ TEST(MatcherSettings, EveryFieldAtItsEndsIsValid) {
     high.search = MatcherSettings::Search::refine;
     high.lookaheadPositions = 4;
     high.refinePasses = 100;
-    high.refineObjective = MatcherSettings::Objective::perceptual;
+    high.refineObjective = MatcherSettings::Objective::pixel;
     for (const MatcherSettings& settings : {MatcherSettings(), low, high})
         EXPECT_EQ(validationMessage(settings), "");
 }
@@ -72,8 +72,8 @@ TEST(MatcherSettings, ValidateNamesTheFieldOutOfRange) {
          "Matcher setting lookaheadPositions is 5, outside 1 to 4"},
         {[](MatcherSettings& s) { s.refinePasses = 0; },
          "Matcher setting refinePasses is 0, outside 1 to 100"},
-        {[](MatcherSettings& s) { s.refineObjective = static_cast<MatcherSettings::Objective>(2); },
-         "Matcher setting refineObjective is 2, outside 0 to 1"},
+        {[](MatcherSettings& s) { s.refineObjective = static_cast<MatcherSettings::Objective>(3); },
+         "Matcher setting refineObjective is 3, outside 0 to 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

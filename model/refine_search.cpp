@@ -20,11 +20,15 @@ namespace {
 // Text candidates re-scored perceptually at a position, of the few hundred the signal measure
 // ranks.
 constexpr int textShortlist = 24;
-// Text candidates tried at a position with the perceptual objective: the closest cell
-// interiors.
+// Text candidates tried at a position with the perceptual and pixel objectives: the closest
+// cell interiors.
 constexpr int textCellShortlist = 64;
 // Text candidates per position the row solver combines (the closest few of those).
 constexpr int textRowShortlist = 8;
+// The same for the pixel objective, whose pair terms the solver tabulates per cell edge: the
+// closest 64 come within 0.6% of the row's optimum over every cell (mean CIEDE2000 of the
+// samples 12.58 against 12.50), at a third of the time of 256.
+constexpr int textPixelRowShortlist = 64;
 // Attributes under which every character is ranked too.
 constexpr int textJointAttributes = 16;
 // Options besides the greedy one that the first pass refines a row group under, the closest by
@@ -128,7 +132,7 @@ bool RefineSearch::start(CGAMatcher& matcher) {
     }
     textLists.clear();
     int last = matcher.optionEnd - 1;
-    if (objective == RefineObjective::perceptual && last >= 80) {
+    if (objective != RefineObjective::signal && last >= 80) {
         textCells.begin(matcher, last);
         cellsDone = 0;
         textLists.assign(static_cast<std::size_t>(count), {});
@@ -534,7 +538,12 @@ std::int64_t RefineSearch::sweep(CGAMatcher& matcher, Worker& worker, int g, Gro
 // ---- The tabulated graphics row groups --------------------------------------
 
 bool RefineSearch::tabulated(const CGAMatcher& matcher) const {
-    return objective == RefineObjective::perceptual && matcher.optionEnd <= 80;
+    return objective != RefineObjective::signal && matcher.optionEnd <= 80;
+}
+
+int RefineSearch::cellListLength() const {
+    return objective == RefineObjective::pixel ? std::max(textCellShortlist, textPixelRowShortlist)
+                                               : textCellShortlist;
 }
 
 const GraphicsColours& RefineSearch::coloursOf(CGAMatcher& matcher, int option) {
@@ -568,7 +577,7 @@ void RefineSearch::refineTabulatedGroup(CGAMatcher& matcher, Worker& worker, int
     for (int i = 0; i < lines; ++i, pausePoint(worker))
         worker.graphicsLines[static_cast<std::size_t>(i)].prepare(
             matcher.picture.row(g * lines + i), matcher.width,
-            static_cast<int>(group.candidates.size()));
+            static_cast<int>(group.candidates.size()), objective == RefineObjective::perceptual);
     group.error = scoreTabulated(matcher, worker, group);
     bool changed = false;
     if (currentPass > 1 || !matcher.searchesSeveralOptions() || matcher.optionErrors.empty()) {
@@ -740,25 +749,31 @@ void RefineSearch::cellShortlist(CGAMatcher& matcher, Worker& worker, int g, con
     // The closest cell interiors depend on the input alone: ranked once per position.
     std::vector<int>& lists = textLists[static_cast<std::size_t>(g)];
     int count = static_cast<int>(group.candidates.size());
+    int stride = cellListLength();
     if (lists.empty()) {
-        lists.resize(static_cast<std::size_t>(count) * textCellShortlist);
+        lists.resize(static_cast<std::size_t>(count) * stride);
         for (int q = 0; q < count; ++q) {
             pausePoint(worker);
-            textCells.closest(matcher, g, q, textCellShortlist, worker.cells, out);
-            out.resize(textCellShortlist, out.empty() ? 0 : out.back());
-            std::copy(out.begin(), out.end(), lists.begin() + q * textCellShortlist);
+            textCells.closest(matcher, g, q, stride, worker.cells, out);
+            out.resize(stride, out.empty() ? 0 : out.back());
+            std::copy(out.begin(), out.end(), lists.begin() + q * stride);
         }
     }
-    out.assign(lists.begin() + p * textCellShortlist, lists.begin() + (p + 1) * textCellShortlist);
+    out.assign(lists.begin() + p * stride, lists.begin() + p * stride + textCellShortlist);
 }
 
 void RefineSearch::solveRow(CGAMatcher& matcher, Worker& worker, int g, Group& group) {
     cellShortlist(matcher, worker, g, group, 0, worker.list);
     std::vector<int> before = group.candidates;
-    rowSolver.solve(matcher, worker.lines, g, group.candidates,
-                    textLists[static_cast<std::size_t>(g)], textCellShortlist,
-                    std::min(textCellShortlist, textRowShortlist), worker.rowSolver,
-                    [&] { pausePoint(worker); });
+    const std::vector<int>& lists = textLists[static_cast<std::size_t>(g)];
+    if (objective == RefineObjective::pixel)
+        rowSolver.solvePixels(matcher, worker.lines, g, group.candidates, lists, cellListLength(),
+                              textPixelRowShortlist, worker.rowSolver,
+                              [&] { pausePoint(worker); });
+    else
+        rowSolver.solve(matcher, worker.lines, g, group.candidates, lists, cellListLength(),
+                        std::min(textCellShortlist, textRowShortlist), worker.rowSolver,
+                        [&] { pausePoint(worker); });
     int lines = matcher.linesPerRow;
     std::int64_t sum = 0;
     for (int i = 0; i < lines; ++i)

@@ -9,18 +9,19 @@
 // filling in.
 //
 // Candidates tried at a position: every one in the graphics options (16). In the text options,
-// with the perceptual objective, the cells whose interiors come closest to the input, and in
-// 40-column text each row group first takes the best row of the closest few, found by a dynamic
-// programme (text_refine.h); with the signal objective, the best few by the signal measure of
+// with the perceptual and pixel objectives, the cells whose interiors come closest to the input,
+// and in 40-column text each row group first takes the best row of the closest few (of many
+// more for the pixel objective), found by a dynamic programme (text_refine.h); with the signal
+// objective, the best few by the signal measure of
 // the characters with the current attribute and the attributes with the current character.
 // Where the greedy search chose between several options for a row group ("Auto" background,
 // "Auto" mode), the first pass also refines the row group under the options that came closest,
 // each started from the greedy search's row under it where the search kept one (afresh
 // otherwise), and keeps the best.
 //
-// The graphics options under the perceptual measure are scored from tabulated colours
-// (GraphicsLine): the pixel terms of every candidate first, then the blurred terms of the two
-// whose pixel terms come lowest, each stopping once it cannot win.
+// The graphics options under the perceptual and pixel measures are scored from tabulated colours
+// (GraphicsLine): the pixel terms of every candidate first, then (perceptual) the blurred terms
+// of the two whose pixel terms come lowest, each stopping once it cannot win.
 
 #include "model/graphics_line.h"
 #include "model/line_objective.h"
@@ -132,9 +133,11 @@ private:
     void cellShortlist(CGAMatcher& matcher, Worker& worker, int g, const Group& group, int p,
                        std::vector<int>& out);
     void solveRow(CGAMatcher& matcher, Worker& worker, int g, Group& group);
+    // Entries per position of the text shortlists (the row solver may take more than a sweep).
+    int cellListLength() const;
     void rebuildPatterns(CGAMatcher& matcher);
 
-    // The graphics options under the perceptual measure: the lines scored from tabulated
+    // The graphics options under the perceptual and pixel measures: the lines scored from tabulated
     // colours (GraphicsLine), the colour plane written once a row group is done.
     bool tabulated(const CGAMatcher& matcher) const;
     const GraphicsColours& coloursOf(CGAMatcher& matcher, int option);

@@ -35,6 +35,8 @@ const Case cases[] = {
     {"2bpp auto background", 3, 16, 1, RefineObjective::perceptual},
     {"40-column text, height 2", 0, 0, 2, RefineObjective::perceptual},
     {"40-column text, signal", 0, 0, 2, RefineObjective::signal},
+    {"40-column text, pixel", 0, 0, 2, RefineObjective::pixel},
+    {"2bpp auto background, pixel", 3, 16, 1, RefineObjective::pixel},
     {"80-column text, doubled", 1, 0, 0, RefineObjective::perceptual},
     {"auto mode", 4, 16, 1, RefineObjective::perceptual},
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -271,35 +272,70 @@ void TextRowSolver::draw(CGAMatcher& m, Scratch& scratch, int p, int candidate) 
                           candidate, i);
 }
 
+void TextRowSolver::copyRows(const CGAMatcher& m, int g, Scratch& scratch) const {
+    int rowBytes = m.colourPlane_.width();
+    scratch.rows.resize(static_cast<std::size_t>(lines_));
+    for (int i = 0; i < lines_; ++i) {
+        const Byte* plane = m.colourPlane_.row(g * lines_ + i);
+        scratch.rows[static_cast<std::size_t>(i)].assign(plane, plane + rowBytes);
+    }
+}
+
+int TextRowSolver::listChoices(int p, const std::vector<int>& candidates,
+                               const std::vector<int>& lists, int stride, int listLength,
+                               Scratch& scratch) const {
+    // The current cell first (ties keep it), then its list; the rest of the n entries stay -1.
+    int n = listLength + 1;
+    int* c = scratch.choices.data() + static_cast<std::size_t>(p) * n;
+    c[0] = candidates[static_cast<std::size_t>(p)];
+    int k = 1;
+    for (int e = 0; e < listLength; ++e) {
+        int f = lists[static_cast<std::size_t>(p) * stride + e];
+        if (f != c[0] && std::find(c, c + k, f) == c + k)
+            c[k++] = f;
+    }
+    return k;
+}
+
+std::int64_t TextRowSolver::takeBest(CGAMatcher& m, int g, std::vector<int>& candidates, int n,
+                                     Scratch& scratch) const {
+    const std::vector<int>& choices = scratch.choices;
+    const std::vector<std::int64_t>& best = scratch.best;
+    int k = 0;
+    for (int e = 1; e < n; ++e) {
+        if (choices[static_cast<std::size_t>(positions - 1) * n + e] >= 0 &&
+            best[static_cast<std::size_t>(e)] < best[static_cast<std::size_t>(k)])
+            k = e;
+    }
+    std::int64_t total = best[static_cast<std::size_t>(k)];
+    for (int p = positions - 1; p >= 0; --p) {
+        int f = choices[static_cast<std::size_t>(p) * n + k];
+        candidates[static_cast<std::size_t>(p)] = f;
+        for (int i = 0; i < lines_; ++i)
+            m.renderCandidate(option_, m.colourPlane_.row(g * lines_ + i) + p * samples + border,
+                              f, i);
+        k = scratch.from[static_cast<std::size_t>(p) * n + k];
+    }
+    return total;
+}
+
 std::int64_t TextRowSolver::solve(CGAMatcher& m, std::vector<LineObjective>& lines, int g,
                                   std::vector<int>& candidates, const std::vector<int>& lists,
                                   int stride, int listLength, Scratch& scratch,
                                   const std::function<void()>& pause) const {
-    std::vector<std::vector<Byte>>& rows = scratch.rows;
     std::vector<int>& choices = scratch.choices;
     std::vector<std::int64_t>& unaryError = scratch.unaryError;
     std::vector<std::int64_t>& best = scratch.best;
     std::vector<std::int64_t>& next = scratch.next;
     std::vector<int>& from = scratch.from;
-    int rowBytes = m.colourPlane_.width();
-    rows.resize(static_cast<std::size_t>(lines_));
-    for (int i = 0; i < lines_; ++i) {
-        const Byte* plane = m.colourPlane_.row(g * lines_ + i);
-        rows[static_cast<std::size_t>(i)].assign(plane, plane + rowBytes);
-    }
+    copyRows(m, g, scratch);
     // Each position's choices: the current cell first (ties keep it), then its list.
     int n = listLength + 1;
     choices.assign(static_cast<std::size_t>(positions) * n, -1);
     unaryError.assign(static_cast<std::size_t>(positions) * n, 0);
     for (int p = 0; p < positions; ++p) {
-        int* c = choices.data() + static_cast<std::size_t>(p) * n;
-        c[0] = candidates[static_cast<std::size_t>(p)];
-        int k = 1;
-        for (int e = 0; e < listLength; ++e) {
-            int f = lists[static_cast<std::size_t>(p) * stride + e];
-            if (f != c[0] && std::find(c, c + k, f) == c + k)
-                c[k++] = f;
-        }
+        const int* c = choices.data() + static_cast<std::size_t>(p) * n;
+        int k = listChoices(p, candidates, lists, stride, listLength, scratch);
         if (pause)
             pause();
         for (int e = 0; e < k; ++e) {
@@ -339,20 +375,254 @@ std::int64_t TextRowSolver::solve(CGAMatcher& m, std::vector<LineObjective>& lin
         }
         best.swap(next);
     }
-    int k = 0;
-    for (int e = 1; e < n; ++e) {
-        if (choices[static_cast<std::size_t>(positions - 1) * n + e] >= 0 &&
-            best[static_cast<std::size_t>(e)] < best[static_cast<std::size_t>(k)])
-            k = e;
+    return takeBest(m, g, candidates, n, scratch);
+}
+
+namespace {
+
+// The index of each key among the distinct keys (sorted) into index.
+void distinctKeys(const std::uint32_t* keys, int n, std::vector<std::uint32_t>& distinct,
+                  int* index) {
+    distinct.assign(keys, keys + n);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (int e = 0; e < n; ++e)
+        index[e] = static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), keys[e]) -
+                                    distinct.begin());
+}
+
+// Samples of a cell's edge that the pixels around its boundary read.
+constexpr int edgeSamples = 7;
+
+std::uint32_t packSamples(const Byte* samples, int count) {
+    std::uint32_t key = 0;
+    for (int s = 0; s < count; ++s)
+        key |= static_cast<std::uint32_t>(samples[s] & 15) << (4 * s);
+    return key;
+}
+
+} // namespace
+
+std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective>& lines, int g,
+                                        std::vector<int>& candidates,
+                                        const std::vector<int>& lists, int stride,
+                                        int listLength, Scratch& scratch,
+                                        const std::function<void()>& pause) const {
+    std::vector<std::vector<Byte>>& rows = scratch.rows;
+    copyRows(m, g, scratch);
+    int n = listLength + 1;
+    std::size_t cellCount = static_cast<std::size_t>(positions) * n;
+    std::vector<int>& choices = scratch.choices;
+    std::vector<int>& count = scratch.count;
+    std::vector<std::int64_t>& unaryError = scratch.unaryError;
+    std::vector<Byte>& cells = scratch.cells;
+    choices.assign(cellCount, -1);
+    count.assign(static_cast<std::size_t>(positions), 0);
+    unaryError.assign(cellCount, 0);
+    cells.resize(cellCount * lines_ * samples);
+    auto cellAt = [&](int p, int e, int i) {
+        return cells.data() + ((static_cast<std::size_t>(p) * n + e) * lines_ + i) * samples;
+    };
+    for (int p = 0; p < positions; ++p) {
+        const int* c = choices.data() + static_cast<std::size_t>(p) * n;
+        int k = listChoices(p, candidates, lists, stride, listLength, scratch);
+        count[static_cast<std::size_t>(p)] = k;
+        if (pause)
+            pause();
+        const Range& range = unary[static_cast<std::size_t>(p)];
+        for (int e = 0; e < k; ++e) {
+            std::int64_t sum = 0;
+            for (int i = 0; i < lines_; ++i) {
+                Byte* cell = cellAt(p, e, i);
+                m.drawCandidate(option_, cell, c[e], i);
+                Byte* row = rows[static_cast<std::size_t>(i)].data();
+                std::copy(cell, cell + samples, row + border + p * samples);
+                sum += lines[static_cast<std::size_t>(i)].termsOf(row, range.low, range.high, 0,
+                                                                  0);
+            }
+            unaryError[static_cast<std::size_t>(p) * n + e] = sum;
+        }
     }
-    std::int64_t total = best[static_cast<std::size_t>(k)];
-    for (int p = positions - 1; p >= 0; --p) {
-        int f = choices[static_cast<std::size_t>(p) * n + k];
-        candidates[static_cast<std::size_t>(p)] = f;
-        for (int i = 0; i < lines_; ++i)
-            m.renderCandidate(option_, m.colourPlane_.row(g * lines_ + i) + p * samples + border,
-                             f, i);
-        k = from[static_cast<std::size_t>(p) * n + k];
+
+    std::vector<std::int64_t>& best = scratch.best;
+    std::vector<std::int64_t>& next = scratch.next;
+    std::vector<int>& from = scratch.from;
+    from.assign(cellCount, 0);
+    best.assign(unaryError.begin(), unaryError.begin() + n);
+    next.resize(static_cast<std::size_t>(n));
+    std::vector<std::uint32_t>& rightKeys = scratch.rightKeys;
+    std::vector<std::uint32_t>& leftKeys = scratch.leftKeys;
+    std::vector<int>& rightEdge = scratch.rightEdge;
+    std::vector<int>& leftEdge = scratch.leftEdge;
+    rightKeys.resize(static_cast<std::size_t>(n));
+    leftKeys.resize(static_cast<std::size_t>(n));
+    rightEdge.resize(static_cast<std::size_t>(lines_) * n);
+    leftEdge.resize(static_cast<std::size_t>(lines_) * n);
+    std::vector<int> rightCount(static_cast<std::size_t>(lines_));
+    std::vector<int> leftCount(static_cast<std::size_t>(lines_));
+    std::vector<std::size_t> tableAt(static_cast<std::size_t>(lines_) + 1);
+    std::vector<std::vector<std::uint32_t>> rightDistinct(static_cast<std::size_t>(lines_));
+    std::vector<std::vector<std::uint32_t>> leftDistinct(static_cast<std::size_t>(lines_));
+    std::vector<std::uint32_t> subA, subB;
+    for (int p = 0; p + 1 < positions; ++p) {
+        if (pause)
+            pause();
+        int k1 = count[static_cast<std::size_t>(p)];
+        int k2 = count[static_cast<std::size_t>(p + 1)];
+        int boundary = (p + 1) * samples;
+        const Range& range = pair[static_cast<std::size_t>(p)];
+        tableAt[0] = 0;
+        // Per line: the pair terms of every distinct right edge against every distinct left.
+        for (int i = 0; i < lines_; ++i) {
+            for (int e = 0; e < k1; ++e)
+                rightKeys[static_cast<std::size_t>(e)] =
+                    packSamples(cellAt(p, e, i) + samples - edgeSamples, edgeSamples);
+            for (int e = 0; e < k2; ++e)
+                leftKeys[static_cast<std::size_t>(e)] =
+                    packSamples(cellAt(p + 1, e, i), edgeSamples);
+            std::vector<std::uint32_t>& rd = rightDistinct[static_cast<std::size_t>(i)];
+            std::vector<std::uint32_t>& ld = leftDistinct[static_cast<std::size_t>(i)];
+            distinctKeys(rightKeys.data(), k1, rd, rightEdge.data() + static_cast<std::size_t>(i) * n);
+            distinctKeys(leftKeys.data(), k2, ld, leftEdge.data() + static_cast<std::size_t>(i) * n);
+            int nr = static_cast<int>(rd.size());
+            int nl = static_cast<int>(ld.size());
+            rightCount[static_cast<std::size_t>(i)] = nr;
+            leftCount[static_cast<std::size_t>(i)] = nl;
+            tableAt[static_cast<std::size_t>(i) + 1] =
+                tableAt[static_cast<std::size_t>(i)] + static_cast<std::size_t>(nr) * nl;
+        }
+        std::vector<std::int64_t>& lineTable = scratch.lineTable;
+        lineTable.assign(tableAt[static_cast<std::size_t>(lines_)], 0);
+        for (int i = 0; i < lines_; ++i) {
+            const std::vector<std::uint32_t>& rd = rightDistinct[static_cast<std::size_t>(i)];
+            const std::vector<std::uint32_t>& ld = leftDistinct[static_cast<std::size_t>(i)];
+            int nr = static_cast<int>(rd.size());
+            int nl = static_cast<int>(ld.size());
+            std::int64_t* table = lineTable.data() + tableAt[static_cast<std::size_t>(i)];
+            Byte* row = rows[static_cast<std::size_t>(i)].data();
+            LineObjective& line = lines[static_cast<std::size_t>(i)];
+            scratch.subRight.resize(static_cast<std::size_t>(nr));
+            scratch.subLeft.resize(static_cast<std::size_t>(nl));
+            for (int x = range.low; x < range.high; ++x) {
+                // Pixel x reads right-edge samples from `skip` on and left-edge samples up to
+                // `skip` (samples x - 4 to x + 3).
+                int skip = x + 3 - boundary;
+                std::uint32_t leftMask = (std::uint32_t(1) << (4 * (skip + 1))) - 1;
+                scratch.subKeys.resize(static_cast<std::size_t>(std::max(nr, nl)));
+                for (int r = 0; r < nr; ++r)
+                    scratch.subKeys[static_cast<std::size_t>(r)] =
+                        rd[static_cast<std::size_t>(r)] >> (4 * skip);
+                distinctKeys(scratch.subKeys.data(), nr, subA, scratch.subRight.data());
+                for (int l = 0; l < nl; ++l)
+                    scratch.subKeys[static_cast<std::size_t>(l)] =
+                        ld[static_cast<std::size_t>(l)] & leftMask;
+                distinctKeys(scratch.subKeys.data(), nl, subB, scratch.subLeft.data());
+                int na = static_cast<int>(subA.size());
+                int nb = static_cast<int>(subB.size());
+                scratch.subTable.resize(static_cast<std::size_t>(na) * nb);
+                for (int a = 0; a < na; ++a) {
+                    for (int t = 0; t < edgeSamples - skip; ++t)
+                        row[border + boundary - edgeSamples + skip + t] =
+                            static_cast<Byte>((subA[static_cast<std::size_t>(a)] >> (4 * t)) & 15);
+                    for (int b = 0; b < nb; ++b) {
+                        for (int t = 0; t <= skip; ++t)
+                            row[border + boundary + t] = static_cast<Byte>(
+                                (subB[static_cast<std::size_t>(b)] >> (4 * t)) & 15);
+                        scratch.subTable[static_cast<std::size_t>(a) * nb + b] =
+                            line.termsOf(row, x, x + 1, 0, 0);
+                    }
+                }
+                for (int r = 0; r < nr; ++r) {
+                    const std::int64_t* sub =
+                        scratch.subTable.data() +
+                        static_cast<std::size_t>(scratch.subRight[static_cast<std::size_t>(r)]) * nb;
+                    std::int64_t* out = table + static_cast<std::size_t>(r) * nl;
+                    for (int l = 0; l < nl; ++l)
+                        out[l] += sub[scratch.subLeft[static_cast<std::size_t>(l)]];
+                }
+            }
+        }
+        // Joint edges over the lines: choices whose edges agree on every line.
+        auto joint = [&](int k, const std::vector<int>& edge, std::vector<int>& jointOf,
+                         std::vector<int>& jointLines) {
+            std::vector<int>& order = scratch.order;
+            order.resize(static_cast<std::size_t>(k));
+            std::iota(order.begin(), order.end(), 0);
+            auto less = [&](int a, int b) {
+                for (int i = 0; i < lines_; ++i) {
+                    int ea = edge[static_cast<std::size_t>(i) * n + a];
+                    int eb = edge[static_cast<std::size_t>(i) * n + b];
+                    if (ea != eb)
+                        return ea < eb;
+                }
+                return false;
+            };
+            std::sort(order.begin(), order.end(), less);
+            jointOf.resize(static_cast<std::size_t>(k));
+            jointLines.clear();
+            int id = -1;
+            for (int q = 0; q < k; ++q) {
+                int e = order[static_cast<std::size_t>(q)];
+                if (q == 0 || less(order[static_cast<std::size_t>(q - 1)], e)) {
+                    ++id;
+                    for (int i = 0; i < lines_; ++i)
+                        jointLines.push_back(edge[static_cast<std::size_t>(i) * n + e]);
+                }
+                jointOf[static_cast<std::size_t>(e)] = id;
+            }
+            return id + 1;
+        };
+        int jr = joint(k1, rightEdge, scratch.jointRight, scratch.jointRightLines);
+        int jl = joint(k2, leftEdge, scratch.jointLeft, scratch.jointLeftLines);
+        std::vector<std::int64_t>& rightBest = scratch.rightBest;
+        std::vector<int>& rightFrom = scratch.rightFrom;
+        rightBest.assign(static_cast<std::size_t>(jr), INT64_MAX);
+        rightFrom.assign(static_cast<std::size_t>(jr), 0);
+        for (int e = 0; e < k1; ++e) {
+            int r = scratch.jointRight[static_cast<std::size_t>(e)];
+            if (best[static_cast<std::size_t>(e)] < rightBest[static_cast<std::size_t>(r)]) {
+                rightBest[static_cast<std::size_t>(r)] = best[static_cast<std::size_t>(e)];
+                rightFrom[static_cast<std::size_t>(r)] = e;
+            }
+        }
+        std::vector<int>& leftFrom = scratch.leftFrom;
+        std::vector<std::int64_t>& leftBest = scratch.jointTable;
+        leftFrom.assign(static_cast<std::size_t>(jl), 0);
+        leftBest.assign(static_cast<std::size_t>(jl), INT64_MAX);
+        for (int l = 0; l < jl; ++l) {
+            const int* ll = scratch.jointLeftLines.data() + static_cast<std::size_t>(l) * lines_;
+            std::int64_t bestHere = INT64_MAX;
+            int fromHere = 0;
+            for (int r = 0; r < jr; ++r) {
+                std::int64_t base = rightBest[static_cast<std::size_t>(r)];
+                if (base >= bestHere)
+                    continue;
+                const int* rl =
+                    scratch.jointRightLines.data() + static_cast<std::size_t>(r) * lines_;
+                std::int64_t e = base;
+                for (int i = 0; i < lines_; ++i)
+                    e += lineTable[tableAt[static_cast<std::size_t>(i)] +
+                                   static_cast<std::size_t>(rl[i]) *
+                                       leftCount[static_cast<std::size_t>(i)] +
+                                   ll[i]];
+                if (e < bestHere) {
+                    bestHere = e;
+                    fromHere = r;
+                }
+            }
+            leftBest[static_cast<std::size_t>(l)] = bestHere;
+            leftFrom[static_cast<std::size_t>(l)] = fromHere;
+        }
+        std::fill(next.begin(), next.end(), INT64_MAX);
+        for (int e = 0; e < k2; ++e) {
+            int l = scratch.jointLeft[static_cast<std::size_t>(e)];
+            next[static_cast<std::size_t>(e)] =
+                leftBest[static_cast<std::size_t>(l)] +
+                unaryError[static_cast<std::size_t>(p + 1) * n + e];
+            from[static_cast<std::size_t>(p + 1) * n + e] =
+                rightFrom[static_cast<std::size_t>(leftFrom[static_cast<std::size_t>(l)])];
+        }
+        best.swap(next);
     }
-    return total;
+    return takeBest(m, g, candidates, n, scratch);
 }

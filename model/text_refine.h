@@ -75,6 +75,22 @@ public:
         std::vector<std::int64_t> best, next;
         std::vector<int> from; // per position and entry: the entry before on the best path
         std::vector<std::int64_t> unaryError;
+        // solvePixels: the choices' samples, edges and the tabulated pair terms.
+        std::vector<Byte> cells;
+        std::vector<int> count;
+        std::vector<std::uint32_t> rightKeys, leftKeys; // per line, per choice
+        std::vector<int> rightEdge, leftEdge;            // per line, per choice: distinct edge
+        std::vector<int> jointRight, jointLeft;          // per choice: distinct edges of all lines
+        std::vector<std::uint32_t> distinctRight, distinctLeft;
+        std::vector<int> subRight, subLeft;
+        std::vector<std::uint32_t> subKeys;
+        std::vector<std::int64_t> subTable;
+        std::vector<std::int64_t> lineTable; // per line: right edge x left edge
+        std::vector<std::int64_t> jointTable;
+        std::vector<int> jointRightLines, jointLeftLines; // per joint edge, per line
+        std::vector<std::int64_t> rightBest;
+        std::vector<int> rightFrom, leftFrom;
+        std::vector<int> order;
     };
 
     // Sets up the partition of a line's terms for the matcher's current match; ready tells
@@ -94,6 +110,15 @@ public:
                        int listLength, Scratch& scratch,
                        const std::function<void()>& pause = {}) const;
 
+    // The same for the pixel terms alone (the blurred terms left out), for long lists: the
+    // pixels a pair of neighbouring cells shares depend only on the last seven samples of the
+    // first and the first seven of the second, so the pair terms are tabulated per distinct
+    // edge (far fewer than pairs of cells), each pixel per distinct part of the edges it reads.
+    std::int64_t solvePixels(CGAMatcher& matcher, std::vector<LineObjective>& lines, int g,
+                             std::vector<int>& candidates, const std::vector<int>& lists,
+                             int stride, int listLength, Scratch& scratch,
+                             const std::function<void()>& pause = {}) const;
+
 private:
     struct Range {
         int low = 0, high = 0, blurLow = 0, blurHigh = 0;
@@ -101,6 +126,15 @@ private:
     std::int64_t terms(std::vector<LineObjective>& lines, Scratch& scratch,
                        const Range& range) const;
     void draw(CGAMatcher& matcher, Scratch& scratch, int p, int candidate) const;
+    // The row group's colour rows into scratch.rows, to draw trials in.
+    void copyRows(const CGAMatcher& matcher, int g, Scratch& scratch) const;
+    // Position p's choices (scratch.choices, listLength + 1 entries a position); their number.
+    int listChoices(int p, const std::vector<int>& candidates, const std::vector<int>& lists,
+                    int stride, int listLength, Scratch& scratch) const;
+    // The best row's last choice (scratch.best) and the way back to it (scratch.from): into
+    // candidates and the plane; returns its error.
+    std::int64_t takeBest(CGAMatcher& matcher, int g, std::vector<int>& candidates, int n,
+                          Scratch& scratch) const;
 
     int option_ = -1;
     int samples = 0;

@@ -24,11 +24,12 @@ Picture startText(MatcherRig& rig, std::mt19937& random, int width) {
     return picture;
 }
 
-std::vector<LineObjective> objectives(const MatcherRig& rig, const Picture& picture) {
+std::vector<LineObjective> objectives(const MatcherRig& rig, const Picture& picture,
+                                      RefineObjective kind = RefineObjective::perceptual) {
     const CGAMatcher& m = *rig.matcher;
     std::vector<LineObjective> lines(static_cast<std::size_t>(m.linesPerRowGroup()));
     for (int i = 0; i < m.linesPerRowGroup(); ++i)
-        lines[static_cast<std::size_t>(i)].prepare(RefineObjective::perceptual, rig.table,
+        lines[static_cast<std::size_t>(i)].prepare(kind, rig.table,
                                                    rig.decoder, picture.row(i),
                                                    m.targetPlane().row(i), picture.width());
     return lines;
@@ -63,10 +64,13 @@ TEST(TextCells, ListsDistinctCandidatesTheSearchMayChoose) {
     }
 }
 
+// solve for the perceptual objective, solvePixels (pair terms tabulated per cell edge) for the
+// pixel objective.
 TEST(TextRowSolver, FindsTheBestRowOfItsListsAndScoresItExactly) {
     std::mt19937 random(8);
-    for (int trial = 0; trial < 3; ++trial) {
-        SCOPED_TRACE("trial " + std::to_string(trial));
+    for (int trial = 0; trial < 6; ++trial) {
+        bool pixels = trial % 2 == 1;
+        SCOPED_TRACE("trial " + std::to_string(trial) + (pixels ? ", pixel" : ", perceptual"));
         MatcherRig rig;
         // Three positions of sixteen samples: every combination can be tried.
         Picture picture = startText(rig, random, 48);
@@ -88,7 +92,8 @@ TEST(TextRowSolver, FindsTheBestRowOfItsListsAndScoresItExactly) {
             std::copy_n(list.begin(), listed, lists.begin() + p * stride);
             candidates[static_cast<std::size_t>(p)] = list[listed];
         }
-        std::vector<LineObjective> lines = objectives(rig, picture);
+        std::vector<LineObjective> lines = objectives(
+            rig, picture, pixels ? RefineObjective::pixel : RefineObjective::perceptual);
 
         // Every row of the lists (each position: its current cell or one of its list), scored
         // whole.
@@ -117,7 +122,9 @@ TEST(TextRowSolver, FindsTheBestRowOfItsListsAndScoresItExactly) {
         }
 
         TextRowSolver::Scratch scratch;
-        std::int64_t solved = solver.solve(m, lines, 0, candidates, lists, stride, listed, scratch);
+        std::int64_t solved =
+            pixels ? solver.solvePixels(m, lines, 0, candidates, lists, stride, listed, scratch)
+                   : solver.solve(m, lines, 0, candidates, lists, stride, listed, scratch);
         EXPECT_EQ(solved, best);
         EXPECT_EQ(rowError(candidates), best);
         // The plane holds the chosen row.

@@ -15,7 +15,7 @@ namespace {
 const char* const modeNames[] = {"text40", "text80", "1bpp", "2bpp", "auto"};
 const char* const matchNames[] = {"auto", "on", "off"};
 const char* const searchNames[] = {"greedy", "lookahead", "refine"};
-const char* const objectiveNames[] = {"signal", "perceptual"};
+const char* const objectiveNames[] = {"signal", "perceptual", "pixel"};
 
 using Json = nlohmann::json;
 
@@ -196,7 +196,8 @@ Settings settingsFromJSON(const Json& json, Settings start) {
             m.refinePasses = integerOr(key, value, 1, 100, nullptr, 0, "a number 1 to 100");
         else if (key == "objective")
             m.refineObjective = static_cast<MatcherSettings::Objective>(
-                nameIn(key, value, {"signal", "perceptual"}, "one of signal or perceptual"));
+                nameIn(key, value, {"signal", "perceptual", "pixel"},
+                       "one of signal, perceptual or pixel"));
     }
     start.validate();
     return start;

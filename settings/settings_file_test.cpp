@@ -42,6 +42,7 @@ TEST(SettingsFile, JSONAndTheCommandLineGiveTheSameSettingsBack) {
     text80.matcher.characterHeight = 8;
     text80.matcher.background = 0;
     text80.television.autoContrastMono = true;
+    text80.matcher.refineObjective = MatcherSettings::Objective::pixel;
     for (const Settings& settings : {Settings(), unusual(), text80}) {
         SCOPED_TRACE(settingsJSON(settings).dump());
         std::string text = settingsJSON(settings).dump(2);

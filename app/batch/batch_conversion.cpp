@@ -238,9 +238,8 @@ std::string batchResultJSON(const BatchOptions& options, const BatchResult& resu
         if (matcher.search == Search::lookahead)
             json["lookahead"] = matcher.lookaheadPositions;
         if (matcher.search == Search::refine) {
-            json["objective"] = matcher.refineObjective == MatcherSettings::Objective::signal
-                                    ? "signal"
-                                    : "perceptual";
+            static const char* const objectives[] = {"signal", "perceptual", "pixel"};
+            json["objective"] = objectives[static_cast<int>(matcher.refineObjective)];
             json["refinePasses"] = result.refinePasses;
         }
         json["matchSeconds"] = number(result.matchSeconds);

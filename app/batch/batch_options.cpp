@@ -304,9 +304,9 @@ void parseOnto(BatchOptions& options, const std::vector<String>& arguments, Word
         matcher.refinePasses = integerIn(name, text, 1, 100, "a number of passes 1 to 100");
     });
     table.value("--objective", [&](auto& name, auto& text) {
-        int objective = indexIn(text, {"signal", "perceptual"});
+        int objective = indexIn(text, {"signal", "perceptual", "pixel"});
         if (objective < 0)
-            badValue(name, text, "one of signal or perceptual");
+            badValue(name, text, "one of signal, perceptual or pixel");
         matcher.refineObjective = static_cast<MatcherSettings::Objective>(objective);
     });
     table.flag("--dos", options.dos);
@@ -501,8 +501,8 @@ String batchUsage(const String& programName) {
                "  --lookahead K             positions the lookahead search scores together,\n"
                "                            1 to 4 [2]\n"
                "  --passes N                most sweeps of the refine search, 1 to 100 [4]\n"
-               "  --objective O             what the refine search minimises: signal or\n"
-               "                            perceptual [perceptual]\n"
+               "  --objective O             what the refine search minimises: signal,\n"
+               "                            perceptual or pixel [perceptual]\n"
                "  --new-cga                 the later card\n"
                "  --fix-primaries           correct the primaries\n"
                "  --hue DEG                 -180 to 180 [0]\n"

@@ -276,6 +276,8 @@ TEST(BatchOptions, SearchSettings) {
     EXPECT_EQ(options.settings.matcher.search, Search::refine);
     EXPECT_EQ(options.settings.matcher.refinePasses, 7);
     EXPECT_EQ(options.settings.matcher.refineObjective, MatcherSettings::Objective::signal);
+    options = parse("--objective pixel p");
+    EXPECT_EQ(options.settings.matcher.refineObjective, MatcherSettings::Objective::pixel);
     options = parse("--search=lookahead --lookahead 3 p");
     EXPECT_EQ(options.settings.matcher.search, Search::lookahead);
     EXPECT_EQ(options.settings.matcher.lookaheadPositions, 3);
