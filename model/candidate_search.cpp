@@ -630,9 +630,11 @@ void CandidateSearch::rowSeat(RowJob& j, RowRun& run, int seat) const {
     const Option& option = *j.option;
     int applied = 0; // positions whose winners this seat's copy holds
     int settled = 0;
-    // The last winner comes with the count: only a seat that fell behind reads the others.
+    // The last winner comes with the count (but for the end before a position that needs the
+    // plain search): only a seat that fell behind reads the others.
     auto winnerOf = [&](int p) {
-        return p + 1 == static_cast<int>(state & RowJob::countMask)
+        return p + 1 == static_cast<int>(state & RowJob::countMask) &&
+                       (state & RowJob::plainBit) == 0
                    ? static_cast<int>(state >> 32)
                    : j.winners[static_cast<std::size_t>(p)];
     };

@@ -321,6 +321,11 @@ public:
         }
     }
     void settle(int p, int winner) override {
+        // Slow, as showing a winner is: the calling thread falls behind the others, which then
+        // publish positions (and the run's end) it has not settled yet.
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < until)
+            ;
         EXPECT_EQ(first + p, static_cast<int>(settled.size()));
         settled.push_back(winner);
     }
