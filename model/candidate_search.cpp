@@ -8,7 +8,7 @@
 #include <limits>
 #include <thread>
 
-// Sections: vector kernel; option preparation; search.
+// Sections: vector kernel; option preparation; search; a run of positions.
 
 // A search shared by several threads. The groups are split into one range per thread, taken
 // by the threads in the same way at every position, so that each finds the waveforms of its
@@ -32,6 +32,52 @@ struct CandidateSearch::Job {
     std::uint64_t bound = 0;
     alignas(64) std::atomic<std::uint64_t> sharedBest{0}; // the lowest error any thread has found
     alignas(64) std::atomic<std::uint64_t> busyRanges{0}; // bit t: range t may have blocks left
+    Range ranges[largestShare];
+};
+
+// A run of positions searched in one job (see searchRow). A position's groups are split in
+// ranges as a shared search's are. What the threads take of the ranges carries the position's
+// stamp (its number plus one), and a word with an older stamp counts as that of a position not
+// begun: the first thread to take from it starts it afresh. So no thread has to clear the
+// words between positions (every one of them a cache line another processor then fetches), and
+// a thread still looking at a position already done takes nothing of the next.
+struct CandidateSearch::RowJob {
+    static constexpr int largestShare = 32; // busy's mask holds one bit per range
+    static constexpr std::uint64_t endBit = std::uint64_t(1) << 30;
+    static constexpr std::uint64_t plainBit = std::uint64_t(1) << 31;
+    static constexpr std::uint64_t countMask = endBit - 1;
+    static constexpr std::uint64_t low = 0xffffffff;
+    struct alignas(64) Range {
+        // Stamp (bits 32 up), the next block (bits 16 to 31) and the blocks done (bits 0 to 15).
+        std::atomic<std::uint64_t> word{0};
+        const int* starts = nullptr;
+        int blocks = 0;
+    };
+    // The position's lowest error (bits 16 up) and its candidate's place (bits 0 to 15): the
+    // lowest value is the winner, the lower candidate among equal errors. Two, used in turn:
+    // the one for the next position is cleared before that position is published.
+    struct alignas(64) Lowest {
+        std::atomic<std::uint64_t> value{UINT64_MAX};
+        std::atomic<bool> inexact{false};
+    };
+    const Option* option = nullptr;
+    int positions = 0;
+    int shares = 0;
+    int horizontalDiffusion = 0;
+    int verticalDiffusion = 0;
+    bool timed = false;
+    std::chrono::steady_clock::time_point deadline;
+    std::vector<int> winners;
+    Lowest best[2];
+    // Stamp (bits 32 up) and the ranges done (low bits).
+    alignas(64) std::atomic<std::uint64_t> rangesDone{0};
+    // Positions done (low bits), endBit once no thread is to start another, plainBit when the
+    // next needs the plain search, and the last winner (bits 32 up).
+    alignas(64) std::atomic<std::uint64_t> completed{0};
+    // The calling thread failed: the others leave.
+    std::atomic<bool> abandoned{false};
+    // Stamp (bits 32 up) and one bit per range that may hold blocks.
+    alignas(64) std::atomic<std::uint64_t> busy{0};
     Range ranges[largestShare];
 };
 
@@ -205,6 +251,27 @@ std::uint64_t hashOf(const short* values, int count) {
     hash *= 0xc4ceb9fe1a85ec53ull;
     hash ^= hash >> 33;
     return hash;
+}
+
+// Only the lines and samples of the option are read. False where an error is beyond what the
+// lanes take in.
+bool copyInputs(int lines, int s, const CandidateSearch::Position& position, int (*error)[17],
+                int (*target)[17]) {
+    for (int i = 0; i < lines; ++i) {
+        for (int k = 0; k <= s; ++k) {
+            int e = position.error[i][k];
+            if (e > (1 << 30) || e < -(1 << 30))
+                return false;
+            error[i][k] = e;
+            target[i][k] = position.target[i][k];
+        }
+    }
+    return true;
+}
+
+// Beyond these the 32-bit products could wrap.
+bool diffusionInRange(int h, int v) {
+    return h >= 0 && h <= 32768 && v >= 0 && v <= 32768;
 }
 
 } // namespace
@@ -434,21 +501,12 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
     int s = option.s;
     int h = position.horizontalDiffusion;
     int v = position.verticalDiffusion;
-    // Beyond these the 32-bit products could wrap.
-    if (h < 0 || h > 32768 || v < 0 || v > 32768 || option.groups == 0)
+    if (!diffusionInRange(h, v) || option.groups == 0)
         return fallBack();
-    // Only the lines and samples of the option are read.
     int error[8][17];
     int target[8][17];
-    for (int i = 0; i < option.lines; ++i) {
-        for (int k = 0; k <= s; ++k) {
-            int e = position.error[i][k];
-            if (e > (1 << 30) || e < -(1 << 30))
-                return fallBack();
-            error[i][k] = e;
-            target[i][k] = position.target[i][k];
-        }
-    }
+    if (!copyInputs(option.lines, s, position, error, target))
+        return fallBack();
 
     Result result;
     if (pool == nullptr)
@@ -474,8 +532,8 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
         for (int t = 0; t < threads; ++t) {
             Job::Range& range = j.ranges[t];
             range.starts = layout.data() + layout[static_cast<std::size_t>(t)];
-            range.blocks = layout[static_cast<std::size_t>(t) + 1] -
-                           layout[static_cast<std::size_t>(t)] - 1;
+            range.blocks =
+                layout[static_cast<std::size_t>(t) + 1] - layout[static_cast<std::size_t>(t)] - 1;
         }
         j.sharedBest.store(UINT64_MAX, std::memory_order_relaxed);
         j.busyRanges.store(threads == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << threads) - 1,
@@ -510,4 +568,227 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
     if (result.inexact || result.index < 0)
         return fallBack();
     return option.candidates[static_cast<std::size_t>(result.index)];
+}
+
+// ---- A run of positions -----------------------------------------------------
+
+bool CandidateSearch::sharesRows(int number, int threads) const {
+    return has(number) && threads > 1 && threads <= RowJob::largestShare &&
+           options[static_cast<std::size_t>(number)]->groups >= 32;
+}
+
+CandidateSearch::RowOutcome
+CandidateSearch::searchRow(int number, RowRun& run, int positions, int horizontalDiffusion,
+                           int verticalDiffusion, WorkerPool& pool, int threads,
+                           std::chrono::steady_clock::time_point deadline) {
+    RowOutcome outcome;
+    if (positions <= 0)
+        return outcome;
+    if (!diffusionInRange(horizontalDiffusion, verticalDiffusion)) {
+        outcome.plain = true;
+        fallBack();
+        return outcome;
+    }
+    const Option& option = *options[static_cast<std::size_t>(number)];
+    RowJob j;
+    j.option = &option;
+    j.positions = positions;
+    j.shares = std::max(1, std::min({threads, pool.threads(), RowJob::largestShare}));
+    j.horizontalDiffusion = horizontalDiffusion;
+    j.verticalDiffusion = verticalDiffusion;
+    j.timed = deadline != std::chrono::steady_clock::time_point::max();
+    j.deadline = deadline;
+    j.winners.assign(static_cast<std::size_t>(positions), -1);
+    const std::vector<int>& layout = blockLayout(option, j.shares);
+    for (int t = 0; t < j.shares; ++t) {
+        RowJob::Range& range = j.ranges[t];
+        range.starts = layout.data() + layout[static_cast<std::size_t>(t)];
+        range.blocks =
+            layout[static_cast<std::size_t>(t) + 1] - layout[static_cast<std::size_t>(t)] - 1;
+    }
+    pool.run(
+        j.shares, [&](int seat) { rowSeat(j, run, seat); }, j.shares);
+    std::uint64_t completed = j.completed.load(std::memory_order_acquire);
+    outcome.settled = static_cast<int>(completed & RowJob::countMask);
+    outcome.plain = (completed & RowJob::plainBit) != 0;
+    if (outcome.plain)
+        fallBack();
+    return outcome;
+}
+
+// One thread's part in a run: from position to position until the run ends. Seat 0 is the
+// calling thread's, which also settles every position; a seat that comes late starts from the
+// row as it was and brings its copy up to the positions already done.
+void CandidateSearch::rowSeat(RowJob& j, RowRun& run, int seat) const {
+    bool caller = seat == 0;
+    std::uint64_t state = j.completed.load(std::memory_order_acquire);
+    if (!caller) {
+        if ((state & RowJob::endBit) != 0)
+            return;
+        run.begin(seat);
+    }
+    const Option& option = *j.option;
+    int applied = 0; // positions whose winners this seat's copy holds
+    int settled = 0;
+    // The last winner comes with the count (but for the end before a position that needs the
+    // plain search): only a seat that fell behind reads the others.
+    auto winnerOf = [&](int p) {
+        return p + 1 == static_cast<int>(state & RowJob::countMask) &&
+                       (state & RowJob::plainBit) == 0
+                   ? static_cast<int>(state >> 32)
+                   : j.winners[static_cast<std::size_t>(p)];
+    };
+    try {
+        for (;;) {
+            int done = static_cast<int>(state & RowJob::countMask);
+            for (; applied < done; ++applied)
+                run.advance(seat, applied, winnerOf(applied));
+            bool end = (state & RowJob::endBit) != 0;
+            int error[8][17];
+            int target[8][17];
+            std::uint64_t bound = UINT64_MAX;
+            bool exact = true;
+            if (!end) {
+                Position position{};
+                bound = run.inputs(seat, done, position);
+                exact = copyInputs(option.lines, option.s, position, error, target);
+            }
+            if (end) {
+                for (; caller && settled < done; ++settled)
+                    run.settle(settled, winnerOf(settled));
+                return;
+            }
+            rowPosition(j, done, seat, error, target, bound, exact);
+            // The calling thread settles the positions done once it has run out of blocks,
+            // while the others finish the position's last ones.
+            for (; caller && settled < done; ++settled)
+                run.settle(settled, winnerOf(settled));
+            for (int spins = 0;; ++spins) {
+                std::uint64_t now = j.completed.load(std::memory_order_acquire);
+                if (now != state) {
+                    state = now;
+                    break;
+                }
+                if (j.abandoned.load(std::memory_order_relaxed))
+                    return;
+                WorkerPool::pause(spins);
+            }
+        }
+    } catch (...) {
+        j.abandoned.store(true, std::memory_order_relaxed);
+        throw;
+    }
+}
+
+// The blocks of position p that are left, this seat's own range first, as runShare takes them;
+// the thread that finishes the position's last block publishes the winner.
+void CandidateSearch::rowPosition(RowJob& j, int p, int seat, const int (*error)[17],
+                                  const int (*target)[17], std::uint64_t bound, bool exact) const {
+    const Option& option = *j.option;
+    auto run = reinterpret_cast<KernelFunction>(option.kernel);
+    std::uint64_t stamp = static_cast<std::uint64_t>(p) + 1;
+    std::uint64_t all = (std::uint64_t(1) << j.shares) - 1;
+    RowJob::Lowest& shared = j.best[p & 1];
+    // The ranges that may hold blocks; 0 when the position is over.
+    auto busyMask = [&](std::uint64_t word) {
+        std::uint64_t s = word >> 32;
+        return s < stamp ? all : s == stamp ? word & RowJob::low : 0;
+    };
+    std::uint64_t left = all;
+    for (int r = seat % j.shares; left != 0;) {
+        RowJob::Range& range = j.ranges[r];
+        std::uint64_t word = range.word.load(std::memory_order_relaxed);
+        for (;;) {
+            std::uint64_t s = word >> 32;
+            std::uint64_t taken = s < stamp ? 0 : (word >> 16) & 0xffff;
+            if (s > stamp || static_cast<int>(taken) >= range.blocks)
+                break;
+            std::uint64_t claimed =
+                s < stamp ? stamp << 32 | std::uint64_t(1) << 16 : word + (std::uint64_t(1) << 16);
+            if (!range.word.compare_exchange_weak(word, claimed, std::memory_order_relaxed))
+                continue;
+            int b = static_cast<int>(taken);
+            int first = range.starts[b];
+            int end = range.starts[b + 1];
+            if (!exact) {
+                shared.inexact.store(true, std::memory_order_relaxed);
+            } else {
+                // Ties with the best so far go to the lower candidate: they can win here only
+                // where that one comes after this block's first.
+                Best best{bound, -1};
+                std::uint64_t value = shared.value.load(std::memory_order_relaxed);
+                if (value != UINT64_MAX) {
+                    std::uint64_t limit =
+                        (value >> 16) + (static_cast<int>(value & 0xffff) >= first * 8 ? 1 : 0);
+                    best.error = std::min(best.error, limit);
+                }
+                if (!run(option.lanes.get(), option.lines, first, end, error, target,
+                         j.horizontalDiffusion, j.verticalDiffusion, option.limit, best))
+                    shared.inexact.store(true, std::memory_order_relaxed);
+                if (best.index >= 0) {
+                    std::uint64_t mine = best.error << 16 | static_cast<std::uint64_t>(best.index);
+                    while (mine < value && !shared.value.compare_exchange_weak(
+                                               value, mine, std::memory_order_relaxed))
+                        ;
+                }
+            }
+            // The position's results reach the thread that finishes the last block. A block
+            // held keeps the position open, so the range's stamp is this position's.
+            word = range.word.fetch_add(1, std::memory_order_acq_rel) + 1;
+            if (static_cast<int>(word & 0xffff) == range.blocks) {
+                std::uint64_t count = j.rangesDone.load(std::memory_order_relaxed);
+                std::uint64_t next;
+                do
+                    next = (count >> 32 == stamp ? count + 1 : stamp << 32 | 1);
+                while (!j.rangesDone.compare_exchange_weak(count, next, std::memory_order_acq_rel));
+                if (static_cast<int>(next & RowJob::low) == j.shares) {
+                    completePosition(j, p);
+                    return;
+                }
+            }
+        }
+        // The range is done with (or the position is over): off the mask, and on to the next
+        // range that may have blocks, after this one in the order of the threads' homes.
+        std::uint64_t bit = std::uint64_t(1) << r;
+        std::uint64_t busy = j.busy.load(std::memory_order_relaxed);
+        for (;;) {
+            left = busyMask(busy);
+            if ((left & bit) == 0 || (word >> 32) > stamp)
+                break;
+            if (j.busy.compare_exchange_weak(busy, stamp << 32 | (left & ~bit),
+                                             std::memory_order_relaxed)) {
+                left &= ~bit;
+                break;
+            }
+        }
+        if ((word >> 32) > stamp)
+            return;
+        left &= ~bit;
+        if (left != 0) {
+            std::uint64_t above = left & ~((bit << 1) - 1);
+            r = __builtin_ctzll(above != 0 ? above : left);
+        }
+    }
+}
+
+// Publishes position p's winner and readies the next position, or ends the run: after the last
+// position, at the deadline, or before a position the lanes could not search exactly.
+void CandidateSearch::completePosition(RowJob& j, int p) const {
+    RowJob::Lowest& shared = j.best[p & 1];
+    std::uint64_t best = shared.value.load(std::memory_order_relaxed);
+    std::uint64_t state;
+    if (shared.inexact.load(std::memory_order_relaxed) || best == UINT64_MAX) {
+        state = static_cast<std::uint64_t>(p) | RowJob::endBit | RowJob::plainBit;
+    } else {
+        int winner = j.option->candidates[static_cast<std::size_t>(best & 0xffff)];
+        j.winners[static_cast<std::size_t>(p)] = winner;
+        bool end =
+            p + 1 == j.positions || (j.timed && std::chrono::steady_clock::now() >= j.deadline);
+        state = static_cast<std::uint64_t>(winner) << 32 | static_cast<std::uint64_t>(p + 1) |
+                (end ? RowJob::endBit : 0);
+        RowJob::Lowest& following = j.best[(p + 1) & 1];
+        following.value.store(UINT64_MAX, std::memory_order_relaxed);
+        following.inexact.store(false, std::memory_order_relaxed);
+    }
+    j.completed.store(state, std::memory_order_release);
 }

@@ -15,6 +15,7 @@
 // says so and the caller runs the plain search for that position.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -68,6 +69,42 @@ public:
     int search(int option, const Position& position, std::uint64_t bound = UINT64_MAX,
                WorkerPool* pool = nullptr, int threads = 1);
 
+    // A run of positions along a row searched in one job of the pool: its threads stay in the
+    // job from position to position instead of being handed one job per position. The last
+    // thread to finish a position's candidates publishes the winner, and each thread brings its
+    // own copy of what the winners change (the diffused error) up to date and goes on with the
+    // next position. The calling thread's copy (seat 0) is the row itself.
+    class RowRun {
+    public:
+        // Seat `seat`'s copy of the row as it was when the run began (not called for seat 0).
+        virtual void begin(int seat) = 0;
+        // Position p of the run (0: the first) from seat's copy: fills in position's error and
+        // target and returns the bound (as search takes it).
+        virtual std::uint64_t inputs(int seat, int p, Position& position) = 0;
+        // The winner of position p, into seat's copy.
+        virtual void advance(int seat, int p, int winner) = 0;
+        // Seat 0 only, once per position in order, after advance: work that reads nothing the
+        // search reads (showing the winner), done once the caller has run out of blocks of the
+        // next position, while the others finish its last ones.
+        virtual void settle(int p, int winner) = 0;
+
+    protected:
+        ~RowRun() = default;
+    };
+    struct RowOutcome {
+        int settled = 0;    // positions searched, advanced and settled
+        bool plain = false; // position `settled` needs the plain search
+    };
+    // Whether searchRow takes this option on that many threads (else search, per position).
+    bool sharesRows(int option, int threads) const;
+    // Searches positions 0 to positions - 1 of a run with the same candidates search would give
+    // each (the diffusion settings as a Position's), on `threads` of the pool's threads. Stops
+    // early after a position that ends at or past the deadline (the last one before it is
+    // settled), or before one that needs the plain search.
+    RowOutcome searchRow(int option, RowRun& run, int positions, int horizontalDiffusion,
+                         int verticalDiffusion, WorkerPool& pool, int threads,
+                         std::chrono::steady_clock::time_point deadline);
+
     // Positions handed back to the plain search since construction.
     long fallbacks() const { return fallbackCount.load(std::memory_order_relaxed); }
 
@@ -75,7 +112,7 @@ private:
     struct Option {
         int s = 0;
         int lines = 0;
-        std::vector<int> candidates; // representatives, ascending, padded to a multiple of 8
+        std::vector<int> candidates;    // representatives, ascending, padded to a multiple of 8
         std::unique_ptr<short[]> lanes; // [group][line][j][lane]
         std::size_t laneCount = 0;      // entries lanes holds (room for more than in use)
         int groups = 0;
@@ -90,8 +127,13 @@ private:
         bool inexact;
     };
     struct Job;
+    struct RowJob;
 
     Result runShare(Job& job) const;
+    void rowSeat(RowJob& job, RowRun& run, int seat) const;
+    void rowPosition(RowJob& job, int p, int seat, const int (*error)[17], const int (*target)[17],
+                     std::uint64_t bound, bool exact) const;
+    void completePosition(RowJob& job, int p) const;
     const std::vector<int>& blockLayout(const Option& option, int threads) const;
     int fallBack();
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <random>
 #include <vector>
 
 // The fast search must give exactly what the plain one gives: the same
@@ -265,8 +268,8 @@ TEST(CandidateSearch, SharedSearchKeepsTheLowestOfEqualErrors) {
         // squares of the offsets.
         int expected = -1;
         for (int f : allowed) {
-            if (expected < 0 || errors[static_cast<std::size_t>(f)] <
-                                    errors[static_cast<std::size_t>(expected)])
+            if (expected < 0 ||
+                errors[static_cast<std::size_t>(f)] < errors[static_cast<std::size_t>(expected)])
                 expected = f;
         }
         std::uint64_t lowest = errors[static_cast<std::size_t>(expected)];
@@ -281,12 +284,150 @@ TEST(CandidateSearch, SharedSearchKeepsTheLowestOfEqualErrors) {
         for (std::uint64_t bound :
              {std::uint64_t(UINT64_MAX), lowest + 1, errors[static_cast<std::size_t>(seed)] + 1}) {
             for (int threads : {1, 2, 3, 5, 8}) {
-                SCOPED_TRACE(testing::Message() << "round " << round << " bound " << bound
-                                                << " threads " << threads);
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << " bound " << bound << " threads " << threads);
                 EXPECT_EQ(search.search(81, position, bound, &pool, threads), expected);
             }
         }
         EXPECT_EQ(search.fallbacks(), 0);
+    }
+}
+
+// A row of positions whose inputs depend on the winners before them: each winner adds to the
+// error of the next position's first samples, as the diffusion does.
+class TestRow final : public CandidateSearch::RowRun {
+public:
+    TestRow(int s, int lines, int positions, std::vector<int> start, std::vector<short> target)
+        : s(s), lines(lines), width(positions * s + 5), start(std::move(start)),
+          target(std::move(target)), copies(8) {}
+
+    void begin(int seat) override { copies[static_cast<std::size_t>(seat)] = start; }
+    std::uint64_t inputs(int seat, int p, CandidateSearch::Position& position) override {
+        for (int i = 0; i < lines; ++i) {
+            int x = (first + p) * s;
+            position.error[i] = copies[static_cast<std::size_t>(seat)].data() + i * width + x;
+            position.target[i] = target.data() + i * width + x;
+        }
+        position.horizontalDiffusion = 256;
+        position.verticalDiffusion = 256;
+        return UINT64_MAX;
+    }
+    void advance(int seat, int p, int winner) override {
+        std::vector<int>& row = copies[static_cast<std::size_t>(seat)];
+        int x = (first + p) * s;
+        for (int i = 0; i < lines; ++i) {
+            for (int k = 1; k <= 4; ++k)
+                row[static_cast<std::size_t>(i * width + x + s + k)] += (winner % 9 - 4) * 40 * k;
+        }
+    }
+    void settle(int p, int winner) override {
+        // Slow, as showing a winner is: the calling thread falls behind the others, which then
+        // publish positions (and the run's end) it has not settled yet.
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < until)
+            ;
+        EXPECT_EQ(first + p, static_cast<int>(settled.size()));
+        settled.push_back(winner);
+    }
+    // The plain order: each position searched on its own, its winner advanced, in turn.
+    std::vector<int> oneByOne(CandidateSearch& search, int option, int positions) {
+        copies[0] = start;
+        first = 0;
+        std::vector<int> winners;
+        for (int p = 0; p < positions; ++p) {
+            CandidateSearch::Position position{};
+            std::uint64_t bound = inputs(0, p, position);
+            int winner = search.search(option, position, bound);
+            winners.push_back(winner);
+            if (winner < 0)
+                break;
+            advance(0, p, winner);
+        }
+        return winners;
+    }
+
+    int s, lines, width;
+    std::vector<int> start;
+    std::vector<short> target;
+    std::vector<std::vector<int>> copies; // per seat; seat 0: the row
+    std::vector<int> settled;
+    int first = 0; // the position the run at hand began with
+};
+
+// A run of positions on the pool gives each position the candidate the search of that position
+// alone gives, on any number of threads (with seats that come late taking up the positions
+// done), stopped at a deadline after every position, and up to a position that needs the plain
+// search.
+TEST(CandidateSearch, RowRunGivesEveryPositionTheSearchsCandidate) {
+    const int s = 8;
+    const int lines = 2;
+    const int count = 2048;
+    const int positions = 12;
+    std::mt19937 random(1312);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const int block = (s + 1) * lines;
+    std::vector<short> waveforms(static_cast<std::size_t>(count) * block);
+    for (short& w : waveforms)
+        w = static_cast<short>(pick(-200, 200));
+    // Some candidates share a waveform, as many text cells do.
+    for (int f = 1; f < count; f += 5)
+        std::copy_n(waveforms.begin() + (f - 1) * block, block, waveforms.begin() + f * block);
+    std::vector<int> allowed;
+    for (int f = 0; f < count; ++f) {
+        if (f % 11 != 4)
+            allowed.push_back(f);
+    }
+    int width = positions * s + 5;
+    std::vector<int> start(static_cast<std::size_t>(lines * width));
+    std::vector<short> target(start.size());
+    for (int& e : start)
+        e = pick(-800, 800);
+    for (short& t : target)
+        t = static_cast<short>(pick(-150, 150));
+    WorkerPool pool(8);
+    auto forever = std::chrono::steady_clock::time_point::max();
+    for (int bad : {-1, 7}) {
+        std::vector<int> withBad = start;
+        if (bad >= 0)
+            withBad[static_cast<std::size_t>(width + bad * s + 2)] = (1 << 30) + 100000;
+        TestRow row(s, lines, positions, withBad, target);
+        CandidateSearch search;
+        search.addOption(81, s, lines, waveforms.data(), 0, allowed);
+        std::vector<int> expected = row.oneByOne(search, 81, positions);
+        ASSERT_EQ(expected.back() < 0, bad >= 0);
+        if (bad >= 0)
+            expected.pop_back();
+        for (int threads : {2, 3, 8}) {
+            for (bool cut : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "bad " << bad << " threads " << threads << (cut ? " cut" : ""));
+                ASSERT_TRUE(search.sharesRows(81, threads));
+                row.copies[0] = row.start;
+                row.settled.clear();
+                long fallbacks = search.fallbacks();
+                int done = 0;
+                CandidateSearch::RowOutcome outcome;
+                for (int runs = 0; done < positions && runs < 2 * positions; ++runs) {
+                    // The run begins where the last one stopped: the seats' copies start from
+                    // the row as it is then.
+                    row.start = row.copies[0];
+                    row.first = done;
+                    auto deadline = cut ? std::chrono::steady_clock::now() : forever;
+                    outcome = search.searchRow(81, row, positions - done, 256, 256, pool, threads,
+                                               deadline);
+                    done += outcome.settled;
+                    if (outcome.plain || !cut)
+                        break;
+                    EXPECT_EQ(outcome.settled, 1);
+                }
+                EXPECT_EQ(row.settled, expected);
+                EXPECT_EQ(outcome.plain, bad >= 0);
+                EXPECT_EQ(search.fallbacks() - fallbacks, bad >= 0 ? 1 : 0);
+                row.start = withBad;
+            }
+        }
     }
 }
 

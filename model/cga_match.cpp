@@ -422,6 +422,121 @@ std::uint64_t CGAMatcher::diffuse(const RowContext& row, int x, int best) const 
     return rowError;
 }
 
+class CGAMatcher::TextRowRun final : public CandidateSearch::RowRun {
+public:
+    TextRowRun(CGAMatcher& matcher, RowSearch& search)
+        : m(matcher), search(search), first(search.x), s(samplesFor(search.row.option)),
+          seed(search.row.seed) {}
+
+    void begin(int seat) override {
+        RowSeat& own = m.rowSeats[static_cast<std::size_t>(seat)];
+        std::size_t count = static_cast<std::size_t>(m.width + 5 - first);
+        for (int i = 0; i <= m.linesPerRow; ++i)
+            std::memcpy(own.row.error[i] + first, m.rowStart.row(i) + first, sizeof(int) * count);
+        own.row.seed = seed;
+    }
+
+    std::uint64_t inputs(int seat, int p, CandidateSearch::Position& position) override {
+        const RowContext& row = context(seat);
+        int x = first + p * s;
+        for (int i = 0; i < m.linesPerRow; ++i) {
+            position.error[i] = row.error[i] + x;
+            position.target[i] = m.targetPlane_.row(m.currentRow + i) + x;
+            // The next position's target, read by every thread, on its way meanwhile.
+            if (x + 2 * s <= m.width) {
+                __builtin_prefetch(position.target[i] + s);
+                __builtin_prefetch(position.target[i] + 2 * s);
+            }
+        }
+        // Neighbouring positions often want the same candidate: its error bounds the search
+        // from the start.
+        if (row.seed < 0)
+            return noError;
+        std::uint64_t seedError = m.trialError(row, x, row.seed);
+        return seedError < noError ? seedError + 1 : noError;
+    }
+
+    void advance(int seat, int p, int winner) override {
+        int x = first + p * s;
+        if (seat != 0) {
+            RowContext& row = m.rowSeats[static_cast<std::size_t>(seat)].row;
+            m.diffuse(row, x, winner);
+            row.seed = winner;
+            return;
+        }
+        if (search.best != nullptr)
+            search.best[x / s] = winner;
+        search.rowError += m.diffuse(search.row, x, winner);
+        search.row.seed = winner;
+        search.x = x + s;
+    }
+
+    void settle(int p, int winner) override {
+        if (search.best == nullptr)
+            m.showAndStore(first + p * s, winner);
+    }
+
+private:
+    const RowContext& context(int seat) const {
+        return seat == 0 ? search.row : m.rowSeats[static_cast<std::size_t>(seat)].row;
+    }
+
+    CGAMatcher& m;
+    RowSearch& search;
+    int first; // the run's first position
+    int s;
+    int seed; // the row's seed as the run began
+};
+
+bool CGAMatcher::searchRowRun(RowSearch& search, int end,
+                              std::chrono::steady_clock::time_point deadline) {
+    RowContext& row = search.row;
+    int c = row.option;
+    int s = samplesFor(c);
+    int seats = std::min(search.threads, workerPool().threads());
+    if (static_cast<int>(rowSeats.size()) < seats)
+        rowSeats.resize(static_cast<std::size_t>(seats));
+    for (int k = 1; k < seats; ++k) {
+        RowSeat& seat = rowSeats[static_cast<std::size_t>(k)];
+        if (seat.error.width() != width + 5 || seat.error.height() != linesPerRow + 1)
+            seat.error = Bitmap<int>(width + 5, linesPerRow + 1);
+        if (seat.trial.width() != s + 5 || seat.trial.height() != linesPerRow + 1)
+            seat.trial = Bitmap<int>(s + 5, linesPerRow + 1);
+        seat.row = RowContext();
+        seat.row.option = c;
+        for (int i = 0; i <= linesPerRow; ++i)
+            seat.row.error[i] = seat.error.row(i);
+        seat.row.trial = &seat.trial;
+    }
+    if (rowStart.width() != width + 5 || rowStart.height() != linesPerRow + 1)
+        rowStart = Bitmap<int>(width + 5, linesPerRow + 1);
+    while (search.x < end) {
+        int x = search.x;
+        for (int i = 0; i <= linesPerRow; ++i)
+            std::memcpy(rowStart.row(i) + x, row.error[i] + x,
+                        sizeof(int) * static_cast<std::size_t>(width + 5 - x));
+        TextRowRun run(*this, search);
+        CandidateSearch::RowOutcome outcome =
+            fastSearch.searchRow(c, run, (end - x) / s, settings_.horizontalDiffusion,
+                                 settings_.verticalDiffusion, workerPool(), seats, deadline);
+        if (outcome.plain) {
+            x = search.x;
+            int b = searchPlain(row, x);
+            row.seed = b;
+            if (search.best != nullptr)
+                search.best[x / s] = b;
+            else
+                showAndStore(x, b);
+            search.rowError += diffuse(row, x, b);
+            search.x = x + s;
+        }
+        if (search.x < end && deadline != std::chrono::steady_clock::time_point::max() &&
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+    return true;
+}
+
 bool CGAMatcher::searchPositions(RowSearch& search,
                                  std::chrono::steady_clock::time_point deadline) {
     RowContext& row = search.row;
@@ -440,12 +555,16 @@ bool CGAMatcher::searchPositions(RowSearch& search,
     Pending pending;
     pending.matcher = this;
     bool deferred = search.best == nullptr && fast && !lookingAhead && row.option >= 80;
+    if (fast && !lookingAhead && row.option >= 80 &&
+        fastSearch.sharesRows(row.option, std::min(search.threads, workerPool().threads())))
+        return searchRowRun(search, end,
+                            timed ? deadline : std::chrono::steady_clock::time_point::max());
     while (search.x < end) {
         int x = search.x;
-        int b = lookingAhead ? lookahead.choose(*this, row, x, settings_.lookaheadPositions,
-                                                search.threads)
-                : fast       ? searchFast(row, x, search.threads, deferred ? &pending : nullptr)
-                             : searchPlain(row, x);
+        int b = lookingAhead
+                    ? lookahead.choose(*this, row, x, settings_.lookaheadPositions, search.threads)
+                : fast ? searchFast(row, x, search.threads, deferred ? &pending : nullptr)
+                       : searchPlain(row, x);
         if (search.best != nullptr) {
             search.best[x / s] = b;
         } else if (deferred) {

@@ -84,8 +84,9 @@ public:
     bool step();
     // The same, except that a long step (a text option's row group, the row group's option
     // trials, a band of the refine search) may stop between two positions once the deadline
-    // has passed, after at least one position; the next call (of either) goes on from there. The results, once the step has
-    // ended, are those of step(). True while work remains, the rest of this step included.
+    // has passed, after at least one position; the next call (of either) goes on from there. The
+    // results, once the step has ended, are those of step(). True while work remains, the rest of
+    // this step included.
     bool stepUntil(std::chrono::steady_clock::time_point deadline);
     // Whether the last stepUntil stopped inside a step.
     bool stepUnderWay() const { return underWay; }
@@ -233,6 +234,16 @@ private:
     };
     // pending, when given, is shown and stored during the search.
     int searchFast(RowContext& row, int x, int threads, Pending* pending = nullptr);
+    // A text row's positions searched in one job of the pool (see CandidateSearch::searchRow):
+    // each thread but the caller diffuses the winners into its own copy of the error rows.
+    class TextRowRun;
+    struct RowSeat {
+        Bitmap<int> error; // linesPerRow + 1 rows
+        Bitmap<int> trial;
+        RowContext row;
+    };
+    // Runs the row search's positions left on the pool; false when the deadline passed first.
+    bool searchRowRun(RowSearch& search, int end, std::chrono::steady_clock::time_point deadline);
     int searchThreads(int option) const;
     WorkerPool& workerPool() const;
     RowContext planeContext(int option);
@@ -282,11 +293,13 @@ private:
     Array<int> scratchRow;
     CandidateSearch fastSearch;
     std::vector<std::unique_ptr<OptionTrial>> optionTrials; // from firstOption on
-    int trialsRow = -1;        // the row group optionTrials hold; -1: none
-    int trialsStartedRow = -1; // the row group whose trials are under way; -1: none
-    int graphicsTried = 0;     // of those trials, the graphics options done
-    bool underWay = false;     // a step has begun and not ended
-    RowSearch stepSearch;      // the row search of a step under way
+    int trialsRow = -1;            // the row group optionTrials hold; -1: none
+    int trialsStartedRow = -1;     // the row group whose trials are under way; -1: none
+    int graphicsTried = 0;         // of those trials, the graphics options done
+    bool underWay = false;         // a step has begun and not ended
+    RowSearch stepSearch;          // the row search of a step under way
+    std::vector<RowSeat> rowSeats; // per seat of a text row's run (seat 0, the caller's, unused)
+    Bitmap<int> rowStart;          // the error rows as a run began, for the seats' copies
 
     // The better searches work on the matcher's planes and candidates directly.
     friend class RefineSearch;

@@ -47,6 +47,10 @@ void spinPause(int spins) {
 
 } // namespace
 
+void WorkerPool::pause(int spins) {
+    spinPause(spins);
+}
+
 int WorkerPool::usableProcessors() {
     int count = 0;
 #ifdef _WIN32
@@ -262,7 +266,7 @@ int WorkerPool::join(int index, std::uint64_t seen) {
 // Marks the worker done with the job: neither inside, nor with a part left to take.
 void WorkerPool::leave(int index, std::uint64_t seen) {
     slots[static_cast<std::size_t>(index)].job.store((seen & ~(jobUnit - 1)) | 2,
-                                                      std::memory_order_seq_cst);
+                                                     std::memory_order_seq_cst);
     if (callerWaiting.load(std::memory_order_seq_cst)) {
         // The caller may be asleep; taking the mutex orders this wake-up after its check.
         std::lock_guard<std::mutex> lock(mutex);

@@ -48,6 +48,10 @@ public:
     // from job to job (and so in its own cache).
     static int threadIndex();
 
+    // One turn of waiting briefly for another thread (spins: the turns so far): a pause at first,
+    // then, as the thread waited for may have lost its processor, a yield of this one's.
+    static void pause(int spins);
+
     // Processors in this process's affinity mask (sched_getaffinity on Linux, the process
     // affinity mask on Windows); at least 1.
     static int usableProcessors();
@@ -75,8 +79,8 @@ private:
     // One per worker, apart: a job's part i below its number of threads is worker i's (part 0
     // the caller's). A worker enters a job by writing the job's number here; the caller takes
     // the part of a worker that has not entered by the time it is done with its own, by
-    // writing the job's number with bit 0 set; a worker done with the job sets bit 1. Workers thus join without all writing one word
-    // in turn, and one late is not waited for.
+    // writing the job's number with bit 0 set; a worker done with the job sets bit 1. Workers thus
+    // join without all writing one word in turn, and one late is not waited for.
     struct alignas(64) Slot {
         std::atomic<std::uint64_t> job{0};
     };
