@@ -174,7 +174,7 @@ int LineObjective::filteredSignal(const Byte* colours, int x) const {
     return 2 * (v[1] + 3 * v[2] + v[3]) - v[0] - v[4];
 }
 
-std::int64_t LineObjective::pixelTerm(int x, int red, int green, int blue) {
+const LabColour& LineObjective::labOf(int red, int green, int blue) {
     std::uint32_t key = (static_cast<std::uint32_t>(red) << 16) |
                         (static_cast<std::uint32_t>(green) << 8) | static_cast<std::uint32_t>(blue);
     CacheEntry& entry = labCache[(key * 2654435761u) >> (32 - cacheBits)];
@@ -182,7 +182,11 @@ std::int64_t LineObjective::pixelTerm(int x, int red, int green, int blue) {
         entry.key = key;
         entry.lab = labFromSRGB(red, green, blue);
     }
-    return perceptualTerm(inputLab[x], entry.lab);
+    return entry.lab;
+}
+
+std::int64_t LineObjective::pixelTerm(int x, int red, int green, int blue) {
+    return perceptualTerm(inputLab[x], labOf(red, green, blue));
 }
 
 void LineObjective::range(int first, int end, int& low, int& high, int& blurLow,
@@ -301,4 +305,29 @@ std::int64_t LineObjective::termsOf(const Byte* colours, int low, int high, int 
         return sum;
     return sum + blurredTerms(inputBlurLab.data(), termsLinear.data(), width, blurLow, blurHigh,
                               termsBlurred.data());
+}
+
+void LineObjective::windowTerms(int x, const Byte* windows, int count, std::int64_t* out) {
+    // As decodedPixel, with the window's samples for the colour row's columns x + 3 to x + 10.
+    const int* levels = table->levels;
+    int j = x + 3;
+    LabBatch input, decoded;
+    for (int k = 0; k < 4; ++k)
+        input.set(k, inputLab[x]);
+    for (int first = 0; first < count; first += 4) {
+        int n = std::min(4, count - first);
+        for (int k = 0; k < 4; ++k) {
+            const Byte* w = windows + 8 * static_cast<std::size_t>(first + (k < n ? k : 0));
+            int s[7];
+            for (int q = 0; q < 7; ++q)
+                s[q] = levels[((w[q] & 15) << 6) | ((w[q + 1] & 15) << 2) | ((j + q + 1) & 3)];
+            NTSCColour c =
+                decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], (j + 1) & 3);
+            decoded.set(k, labOf(clampedByte(c.red), clampedByte(c.green), clampedByte(c.blue)));
+        }
+        float difference[4];
+        ciede2000Batch(input, decoded, difference);
+        for (int k = 0; k < n; ++k)
+            out[first + k] = quantised(difference[k]);
+    }
 }

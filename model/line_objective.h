@@ -88,6 +88,10 @@ public:
     // (none for the pixel measure) of colours, scored from colours alone (nothing kept is read or
     // changed): for a search that sums terms over its own partition of the line.
     std::int64_t termsOf(const Byte* colours, int low, int high, int blurLow, int blurHigh);
+    // The pixel terms of pixel x for count windows of the eight sample colours it reads (samples
+    // x - 4 to x + 3, eight bytes a window) into out: the terms score would give, four
+    // differences at a time.
+    void windowTerms(int x, const Byte* windows, int count, std::int64_t* out);
 
 private:
     using Linear = LinearColour;
@@ -95,6 +99,8 @@ private:
     void decodedPixel(const Byte* colours, int x, int& red, int& green, int& blue) const;
     int filteredSignal(const Byte* colours, int x) const;
     std::int64_t pixelTerm(int x, int red, int green, int blue);
+    // The Lab colour of a decoded one, through the cache.
+    const LabColour& labOf(int red, int green, int blue);
     // The ranges of terms a change of samples first to end - 1 alters: [low, high) clipped.
     void range(int first, int end, int& low, int& high, int& blurLow, int& blurHigh) const;
 

@@ -26,9 +26,9 @@ constexpr int textCellShortlist = 64;
 // Text candidates per position the row solver combines (the closest few of those).
 constexpr int textRowShortlist = 8;
 // The same for the pixel objective, whose pair terms the solver tabulates per cell edge: the
-// closest 64 come within 0.6% of the row's optimum over every cell (mean CIEDE2000 of the
-// samples at height 2: 12.58 against 12.50), in about a third of the time of 256 (12.53).
-constexpr int textPixelRowShortlist = 64;
+// closest 128 come within 0.5% of the row's optimum over every cell (mean CIEDE2000 of the
+// samples at height 2: 12.56 against 12.50; 64 gave 12.58, 256 12.53 at nearly twice the time).
+constexpr int textPixelRowShortlist = 128;
 static_assert(textPixelRowShortlist >= textCellShortlist,
               "the pixel objective's row solver takes every cell a sweep would try");
 // Attributes under which every character is ranked too.

@@ -427,16 +427,32 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
         if (pause)
             pause();
         const Range& range = unary[static_cast<std::size_t>(p)];
+        std::int64_t* unaryOf = unaryError.data() + static_cast<std::size_t>(p) * n;
         for (int e = 0; e < k; ++e) {
-            std::int64_t sum = 0;
-            for (int i = 0; i < lines_; ++i) {
-                Byte* cell = cellAt(p, e, i);
-                m.drawCandidate(option_, cell, c[e], i);
-                Byte* row = rows[static_cast<std::size_t>(i)].data();
-                std::copy(cell, cell + samples, row + border + p * samples);
-                sum += lines[static_cast<std::size_t>(i)].termsOf(row, range.low, range.high, 0, 0);
+            for (int i = 0; i < lines_; ++i)
+                m.drawCandidate(option_, cellAt(p, e, i), c[e], i);
+        }
+        // A pixel of the cell alone reads its samples and fixed ones (the border) only.
+        std::vector<Byte>& windows = scratch.windows;
+        std::vector<std::int64_t>& terms = scratch.subTable;
+        windows.resize(static_cast<std::size_t>(k) * 8);
+        terms.resize(static_cast<std::size_t>(k));
+        for (int i = 0; i < lines_; ++i) {
+            const Byte* row = rows[static_cast<std::size_t>(i)].data() + border;
+            for (int x = range.low; x < range.high; ++x) {
+                for (int e = 0; e < k; ++e) {
+                    const Byte* cell = cellAt(p, e, i);
+                    for (int q = 0; q < 8; ++q) {
+                        int s = x - 4 + q;
+                        int inCell = s - p * samples;
+                        windows[static_cast<std::size_t>(e) * 8 + q] =
+                            inCell >= 0 && inCell < samples ? cell[inCell] : row[s];
+                    }
+                }
+                lines[static_cast<std::size_t>(i)].windowTerms(x, windows.data(), k, terms.data());
+                for (int e = 0; e < k; ++e)
+                    unaryOf[e] += terms[static_cast<std::size_t>(e)];
             }
-            unaryError[static_cast<std::size_t>(p) * n + e] = sum;
         }
     }
 
@@ -497,7 +513,6 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
             int nr = static_cast<int>(rd.size());
             int nl = static_cast<int>(ld.size());
             std::int64_t* table = lineTable.data() + tableAt[static_cast<std::size_t>(i)];
-            Byte* row = rows[static_cast<std::size_t>(i)].data();
             LineObjective& line = lines[static_cast<std::size_t>(i)];
             scratch.subRight.resize(static_cast<std::size_t>(nr));
             scratch.subLeft.resize(static_cast<std::size_t>(nl));
@@ -517,19 +532,25 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
                 distinctKeys(scratch.subKeys.data(), nl, subB, scratch.subLeft.data());
                 int na = static_cast<int>(subA.size());
                 int nb = static_cast<int>(subB.size());
-                scratch.subTable.resize(static_cast<std::size_t>(na) * nb);
+                // The window of each pair of parts: the right part's samples, then the left's.
+                std::size_t pairs = static_cast<std::size_t>(na) * nb;
+                scratch.windows.resize(pairs * 8);
+                scratch.subTable.resize(pairs);
+                int fromRight = edgeSamples - skip;
                 for (int a = 0; a < na; ++a) {
-                    for (int t = 0; t < edgeSamples - skip; ++t)
-                        row[border + boundary - edgeSamples + skip + t] =
-                            static_cast<Byte>((subA[static_cast<std::size_t>(a)] >> (4 * t)) & 15);
                     for (int b = 0; b < nb; ++b) {
-                        for (int t = 0; t <= skip; ++t)
-                            row[border + boundary + t] = static_cast<Byte>(
-                                (subB[static_cast<std::size_t>(b)] >> (4 * t)) & 15);
-                        scratch.subTable[static_cast<std::size_t>(a) * nb + b] =
-                            line.termsOf(row, x, x + 1, 0, 0);
+                        Byte* w =
+                            scratch.windows.data() + (static_cast<std::size_t>(a) * nb + b) * 8;
+                        for (int q = 0; q < fromRight; ++q)
+                            w[q] = static_cast<Byte>(
+                                (subA[static_cast<std::size_t>(a)] >> (4 * q)) & 15);
+                        for (int q = fromRight; q < 8; ++q)
+                            w[q] = static_cast<Byte>(
+                                (subB[static_cast<std::size_t>(b)] >> (4 * (q - fromRight))) & 15);
                     }
                 }
+                line.windowTerms(x, scratch.windows.data(), static_cast<int>(pairs),
+                                 scratch.subTable.data());
                 for (int r = 0; r < nr; ++r) {
                     const std::int64_t* sub =
                         scratch.subTable.data() +

@@ -77,6 +77,7 @@ public:
         std::vector<std::int64_t> unaryError;
         // solvePixels: the choices' samples, edges and the tabulated pair terms.
         std::vector<Byte> cells;
+        std::vector<Byte> windows; // eight samples each, for LineObjective::windowTerms
         std::vector<int> count;
         std::vector<std::uint32_t> rightKeys, leftKeys; // per line, per choice
         std::vector<int> rightEdge, leftEdge;           // per line, per choice: distinct edge
