@@ -7,20 +7,30 @@
 // over the pictures and each search's figures as ratios against greedy in the same run.
 //
 //   torvane_search_bench [--benchmark_filter=...] [google benchmark options]
+//   torvane_search_bench --floor [picture...]
+//
+// --floor prints instead the lowest mean CIEDE2000 that any video memory gives in 40-column text
+// at height 2, per picture: every row group solved exactly for the figure (the pixel objective)
+// over every distinct cell at every position, by the refine's row solver with every cell listed.
+// Minutes a picture.
 
 #include "app/driver/conversion_driver.h"
 #include "app/driver/quality_figure.h"
 #include "model/cga_matcher.h"
 #include "model/composite_table.h"
+#include "model/line_objective.h"
 #include "model/match_observer.h"
 #include "model/matcher_settings.h"
 #include "model/ntsc_decoder.h"
 #include "model/pattern_set.h"
+#include "model/text_refine.h"
 #include "ntsc/composite_signal.h"
 #include "support/file_system_object.h"
+#include "support/worker_pool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -77,44 +87,133 @@ struct Figures {
 // setting -> search -> picture -> figures
 std::map<std::string, std::map<std::string, std::map<std::string, Figures>>> results;
 
-void convert(benchmark::State& state, Setting setting, Search search, const char* picture) {
+// One conversion's parts: the television, the input and the matcher, set up to match.
+struct Conversion {
     CompositeTable table;
     NTSCDecoder decoder;
-    setUpTelevision(table, decoder);
-    Bitmap<Vector3<Byte>> input = loadPicture(String(TORVANE_SAMPLES) + "/" + picture);
+    Bitmap<Vector3<Byte>> input;
     QuietObserver observer;
-    auto matcher = std::make_unique<CGAMatcher>();
-    MatcherSettings chosen;
-    chosen.mode = setting.mode;
-    chosen.background = setting.background;
-    chosen.characterHeight = setting.characterHeight;
-    chosen.match = MatcherSettings::Match::on;
-    chosen.search = search.search;
-    chosen.refineObjective = search.objective;
-    matcher->setSettings(chosen);
-    matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
-    startConversion(*matcher, table, decoder, observer, input, RomLoading::whenModeNeedsIt);
+    std::unique_ptr<CGAMatcher> matcher = std::make_unique<CGAMatcher>();
+
+    Conversion(const Setting& setting, const Search& search, const char* picture) {
+        setUpTelevision(table, decoder);
+        input = loadPicture(String(TORVANE_SAMPLES) + "/" + picture);
+        MatcherSettings chosen;
+        chosen.mode = setting.mode;
+        chosen.background = setting.background;
+        chosen.characterHeight = setting.characterHeight;
+        chosen.match = MatcherSettings::Match::on;
+        chosen.search = search.search;
+        chosen.refineObjective = search.objective;
+        matcher->setSettings(chosen);
+        matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
+        startConversion(*matcher, table, decoder, observer, input, RomLoading::whenModeNeedsIt);
+    }
+    // The quality figures of the colour plane as it stands.
+    QualityFigure quality() {
+        CompositeSignal signal;
+        signal.table = &table;
+        signal.decoder = &decoder;
+        signal.setColourPlane(matcher->colourPlane());
+        return measureQuality(input, signal.decoded());
+    }
+};
+
+void convert(benchmark::State& state, Setting setting, Search search, const char* picture) {
+    Conversion conversion(setting, search, picture);
+    CGAMatcher& matcher = *conversion.matcher;
     Figures figures;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        matcher->initialise();
-        while (matcher->step()) {
+        matcher.initialise();
+        while (matcher.step()) {
         }
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         figures.seconds = seconds;
     }
-    CompositeSignal signal;
-    signal.table = &table;
-    signal.decoder = &decoder;
-    signal.setColourPlane(matcher->colourPlane());
-    QualityFigure quality = measureQuality(input, signal.decoded());
+    QualityFigure quality = conversion.quality();
     figures.ciede2000 = quality.meanCIEDE2000;
     figures.psnr = quality.psnr;
     state.counters["CIEDE2000"] = figures.ciede2000;
     state.counters["PSNR"] = figures.psnr;
     results[setting.name][search.name][picture] = figures;
+}
+
+// The exact floor of the figure in 40-column text at height 2 (see the top); returns it, and
+// greedy's figure in greedyFigure.
+double floorOf(const char* picture, double& greedyFigure) {
+    const Setting& text40 = settings[2];
+    Conversion conversion(text40, searches[0], picture);
+    CGAMatcher& m = *conversion.matcher;
+    while (m.step()) {
+    }
+    greedyFigure = conversion.quality().meanCIEDE2000;
+    const Bitmap<Vector3<Byte>>& input = conversion.input;
+
+    constexpr int option = 80; // 40-column text
+    TextCells cells;
+    cells.prepare(m, option);
+    TextRowSolver solver;
+    solver.prepare(m, option);
+    int lines = m.linesPerRowGroup();
+    int groups = m.totalRows() / lines;
+    std::atomic<int> next{0};
+    WorkerPool& pool = WorkerPool::shared();
+    pool.run(pool.threads(), [&](int) {
+        TextCells::Scratch cellScratch;
+        TextRowSolver::Scratch solverScratch;
+        std::vector<LineObjective> objectives(static_cast<std::size_t>(lines));
+        std::vector<int> list, lists, candidates;
+        for (int g = next++; g < groups; g = next++) {
+            for (int i = 0; i < lines; ++i) {
+                int y = g * lines + i;
+                objectives[static_cast<std::size_t>(i)].prepare(
+                    RefineObjective::pixel, conversion.table, conversion.decoder, input.row(y),
+                    m.targetPlane().row(y), input.width());
+            }
+            int positions = input.width() / 16;
+            int all = 0;
+            lists.clear();
+            candidates.clear();
+            for (int p = 0; p < positions; ++p) {
+                cells.closest(m, g, p, 65536, cellScratch, list);
+                all = static_cast<int>(list.size());
+                lists.insert(lists.end(), list.begin(), list.end());
+                candidates.push_back(list.front());
+            }
+            solver.solvePixels(m, objectives, g, candidates, lists, all, all, solverScratch);
+        }
+    });
+    return conversion.quality().meanCIEDE2000;
+}
+
+int printFloors(int count, char** names) {
+    std::vector<const char*> chosen;
+    for (int k = 0; k < count; ++k)
+        chosen.push_back(names[k]);
+    if (chosen.empty())
+        chosen.assign(std::begin(pictures), std::end(pictures));
+    double floorSum = 0;
+    double greedySum = 0;
+    std::printf("40-column text, height 2: greedy and the lowest figure any video memory gives\n");
+    for (const char* picture : chosen) {
+        double greedy = 0;
+        auto start = std::chrono::steady_clock::now();
+        double lowest = floorOf(picture, greedy);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("  %-32s %6.3f -> %6.3f (%.3f) in %.0f s\n", picture, greedy, lowest,
+                    lowest / greedy, seconds);
+        std::fflush(stdout);
+        floorSum += lowest;
+        greedySum += greedy;
+    }
+    double n = static_cast<double>(chosen.size());
+    std::printf("  mean %6.3f -> %6.3f (%.3f)\n", greedySum / n, floorSum / n,
+                floorSum / greedySum);
+    return 0;
 }
 
 void printSummary() {
@@ -154,8 +253,8 @@ void printSummary() {
                 auto refined = bySearch[better].find(picture);
                 if (refined == bySearch[better].end())
                     continue;
-                std::printf("  %-20s %-32s %6.2f -> %6.2f (%.3f)\n", setting.name,
-                            picture.c_str(), f.ciede2000, refined->second.ciede2000,
+                std::printf("  %-20s %-32s %6.2f -> %6.2f (%.3f)\n", setting.name, picture.c_str(),
+                            f.ciede2000, refined->second.ciede2000,
                             refined->second.ciede2000 / f.ciede2000);
             }
         }
@@ -165,6 +264,8 @@ void printSummary() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--floor")
+        return printFloors(argc - 2, argv + 2);
     for (const Setting& setting : settings) {
         for (const char* picture : pictures) {
             for (const Search& search : searches) {

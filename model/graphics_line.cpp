@@ -79,8 +79,7 @@ void GraphicsColours::build(int option, const CompositeTable& table, const NTSCD
 
 // ---- One line ------------------------------------------------------------------
 
-void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions_,
-                           bool blurred_) {
+void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions_, bool blurred_) {
     width = width_;
     blurred = blurred_;
     positions = positions_;

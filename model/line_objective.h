@@ -85,8 +85,8 @@ public:
     // The sum of all kept terms.
     std::int64_t total() const;
     // The perceptual terms of pixels low to high - 1 and blurred pixels blurLow to blurHigh - 1
-    // (none for the pixel measure) of colours, scored from colours alone (nothing kept is read or changed): for a search
-    // that sums terms over its own partition of the line.
+    // (none for the pixel measure) of colours, scored from colours alone (nothing kept is read or
+    // changed): for a search that sums terms over its own partition of the line.
     std::int64_t termsOf(const Byte* colours, int low, int high, int blurLow, int blurHigh);
 
 private:

@@ -27,8 +27,10 @@ constexpr int textCellShortlist = 64;
 constexpr int textRowShortlist = 8;
 // The same for the pixel objective, whose pair terms the solver tabulates per cell edge: the
 // closest 64 come within 0.6% of the row's optimum over every cell (mean CIEDE2000 of the
-// samples 12.58 against 12.50), at a third of the time of 256.
+// samples at height 2: 12.58 against 12.50), in about a third of the time of 256 (12.53).
 constexpr int textPixelRowShortlist = 64;
+static_assert(textPixelRowShortlist >= textCellShortlist,
+              "the pixel objective's row solver takes every cell a sweep would try");
 // Attributes under which every character is ranked too.
 constexpr int textJointAttributes = 16;
 // Options besides the greedy one that the first pass refines a row group under, the closest by
@@ -51,7 +53,7 @@ constexpr int blurredTrials = 2;
 // row groups are independent, so where the threads stop changes nothing of the results.
 struct RefineSearch::Band {
     std::mutex mutex;
-    std::condition_variable goOn;   // the threads wait for the next turn (or the end)
+    std::condition_variable goOn;    // the threads wait for the next turn (or the end)
     std::condition_variable stopped; // the caller waits until every thread stopped or ended
     std::atomic<std::chrono::steady_clock::rep> deadline{0};
     std::uint64_t turn = 0;
@@ -87,7 +89,9 @@ struct RefineSearch::OptionColours {
 };
 
 RefineSearch::RefineSearch() = default;
-RefineSearch::~RefineSearch() { cancelBand(); }
+RefineSearch::~RefineSearch() {
+    cancelBand();
+}
 
 // ---- Start and step ----------------------------------------------------------
 
@@ -143,8 +147,7 @@ bool RefineSearch::start(CGAMatcher& matcher) {
 
 int RefineSearch::bandThreads(CGAMatcher& matcher) const {
     WorkerPool& pool = matcher.workerPool();
-    return matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads())
-                                   : pool.threads();
+    return matcher.threadCount > 0 ? std::min(matcher.threadCount, pool.threads()) : pool.threads();
 }
 
 int RefineSearch::bandSize(CGAMatcher& matcher, int threads) const {
@@ -768,8 +771,7 @@ void RefineSearch::solveRow(CGAMatcher& matcher, Worker& worker, int g, Group& g
     const std::vector<int>& lists = textLists[static_cast<std::size_t>(g)];
     if (objective == RefineObjective::pixel)
         rowSolver.solvePixels(matcher, worker.lines, g, group.candidates, lists, cellListLength(),
-                              textPixelRowShortlist, worker.rowSolver,
-                              [&] { pausePoint(worker); });
+                              textPixelRowShortlist, worker.rowSolver, [&] { pausePoint(worker); });
     else
         rowSolver.solve(matcher, worker.lines, g, group.candidates, lists, cellListLength(),
                         std::min(textCellShortlist, textRowShortlist), worker.rowSolver,
@@ -779,6 +781,9 @@ void RefineSearch::solveRow(CGAMatcher& matcher, Worker& worker, int g, Group& g
     for (int i = 0; i < lines; ++i)
         sum += worker.lines[static_cast<std::size_t>(i)].score(
             matcher.colourPlane_.row(g * lines + i));
+    // The pixel objective's row is the best of every combination of the lists, which hold the
+    // sweep's: no single change from them can lower its error, so no position needs a sweep.
+    bool optimal = objective == RefineObjective::pixel;
     if (sum > group.error) {
         // Cannot happen while the solver's partition is exact; kept so the error never rises.
         group.candidates = before;
@@ -789,9 +794,10 @@ void RefineSearch::solveRow(CGAMatcher& matcher, Worker& worker, int g, Group& g
         for (int i = 0; i < lines; ++i)
             sum += worker.lines[static_cast<std::size_t>(i)].score(
                 matcher.colourPlane_.row(g * lines + i));
+        optimal = false;
     }
     group.error = sum;
-    std::fill(group.dirty.begin(), group.dirty.end(), 1);
+    std::fill(group.dirty.begin(), group.dirty.end(), optimal ? 0 : 1);
 }
 
 void RefineSearch::render(CGAMatcher& matcher, int g, int option, int position, int candidate) {

@@ -124,8 +124,7 @@ void TextCells::tabulate(const CGAMatcher& m, int part) {
         for (int bit = 0; bit < 8; ++bit) {
             Byte colour = ((byte << bit) & 0x80) != 0 ? foreground : background;
             for (int k = 0; k < width; ++k)
-                row[static_cast<std::size_t>(border + cellStart + bit * width + k)] =
-                    colour;
+                row[static_cast<std::size_t>(border + cellStart + bit * width + k)] = colour;
         }
         std::size_t e = gi * 256 + static_cast<std::size_t>(a);
         for (int o = 0; o < interiorCount; ++o) {
@@ -133,11 +132,10 @@ void TextCells::tabulate(const CGAMatcher& m, int part) {
             int s[7];
             for (int k = 0; k < 7; ++k) {
                 int t = j + k;
-                s[k] =
-                    levels[((row[t] & 15) << 6) | ((row[t + 1] & 15) << 2) | ((t + 1) & 3)];
+                s[k] = levels[((row[t] & 15) << 6) | ((row[t + 1] & 15) << 2) | ((t + 1) & 3)];
             }
-            NTSCColour c = m.decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5],
-                                                    s[6], (j + 1) & 3);
+            NTSCColour c =
+                m.decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], (j + 1) & 3);
             LabColour lab =
                 labFromSRGB(clampedByte(c.red), clampedByte(c.green), clampedByte(c.blue));
             std::size_t at = static_cast<std::size_t>(o) * n + e;
@@ -312,8 +310,8 @@ std::int64_t TextRowSolver::takeBest(CGAMatcher& m, int g, std::vector<int>& can
         int f = choices[static_cast<std::size_t>(p) * n + k];
         candidates[static_cast<std::size_t>(p)] = f;
         for (int i = 0; i < lines_; ++i)
-            m.renderCandidate(option_, m.colourPlane_.row(g * lines_ + i) + p * samples + border,
-                              f, i);
+            m.renderCandidate(option_, m.colourPlane_.row(g * lines_ + i) + p * samples + border, f,
+                              i);
         k = scratch.from[static_cast<std::size_t>(p) * n + k];
     }
     return total;
@@ -404,9 +402,8 @@ std::uint32_t packSamples(const Byte* samples, int count) {
 } // namespace
 
 std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective>& lines, int g,
-                                        std::vector<int>& candidates,
-                                        const std::vector<int>& lists, int stride,
-                                        int listLength, Scratch& scratch,
+                                        std::vector<int>& candidates, const std::vector<int>& lists,
+                                        int stride, int listLength, Scratch& scratch,
                                         const std::function<void()>& pause) const {
     std::vector<std::vector<Byte>>& rows = scratch.rows;
     copyRows(m, g, scratch);
@@ -437,8 +434,7 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
                 m.drawCandidate(option_, cell, c[e], i);
                 Byte* row = rows[static_cast<std::size_t>(i)].data();
                 std::copy(cell, cell + samples, row + border + p * samples);
-                sum += lines[static_cast<std::size_t>(i)].termsOf(row, range.low, range.high, 0,
-                                                                  0);
+                sum += lines[static_cast<std::size_t>(i)].termsOf(row, range.low, range.high, 0, 0);
             }
             unaryError[static_cast<std::size_t>(p) * n + e] = sum;
         }
@@ -482,8 +478,10 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
                     packSamples(cellAt(p + 1, e, i), edgeSamples);
             std::vector<std::uint32_t>& rd = rightDistinct[static_cast<std::size_t>(i)];
             std::vector<std::uint32_t>& ld = leftDistinct[static_cast<std::size_t>(i)];
-            distinctKeys(rightKeys.data(), k1, rd, rightEdge.data() + static_cast<std::size_t>(i) * n);
-            distinctKeys(leftKeys.data(), k2, ld, leftEdge.data() + static_cast<std::size_t>(i) * n);
+            distinctKeys(rightKeys.data(), k1, rd,
+                         rightEdge.data() + static_cast<std::size_t>(i) * n);
+            distinctKeys(leftKeys.data(), k2, ld,
+                         leftEdge.data() + static_cast<std::size_t>(i) * n);
             int nr = static_cast<int>(rd.size());
             int nl = static_cast<int>(ld.size());
             rightCount[static_cast<std::size_t>(i)] = nr;
@@ -535,7 +533,8 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
                 for (int r = 0; r < nr; ++r) {
                     const std::int64_t* sub =
                         scratch.subTable.data() +
-                        static_cast<std::size_t>(scratch.subRight[static_cast<std::size_t>(r)]) * nb;
+                        static_cast<std::size_t>(scratch.subRight[static_cast<std::size_t>(r)]) *
+                            nb;
                     std::int64_t* out = table + static_cast<std::size_t>(r) * nl;
                     for (int l = 0; l < nl; ++l)
                         out[l] += sub[scratch.subLeft[static_cast<std::size_t>(l)]];
@@ -616,9 +615,8 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
         std::fill(next.begin(), next.end(), INT64_MAX);
         for (int e = 0; e < k2; ++e) {
             int l = scratch.jointLeft[static_cast<std::size_t>(e)];
-            next[static_cast<std::size_t>(e)] =
-                leftBest[static_cast<std::size_t>(l)] +
-                unaryError[static_cast<std::size_t>(p + 1) * n + e];
+            next[static_cast<std::size_t>(e)] = leftBest[static_cast<std::size_t>(l)] +
+                                                unaryError[static_cast<std::size_t>(p + 1) * n + e];
             from[static_cast<std::size_t>(p + 1) * n + e] =
                 rightFrom[static_cast<std::size_t>(leftFrom[static_cast<std::size_t>(l)])];
         }

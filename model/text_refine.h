@@ -79,8 +79,8 @@ public:
         std::vector<Byte> cells;
         std::vector<int> count;
         std::vector<std::uint32_t> rightKeys, leftKeys; // per line, per choice
-        std::vector<int> rightEdge, leftEdge;            // per line, per choice: distinct edge
-        std::vector<int> jointRight, jointLeft;          // per choice: distinct edges of all lines
+        std::vector<int> rightEdge, leftEdge;           // per line, per choice: distinct edge
+        std::vector<int> jointRight, jointLeft;         // per choice: distinct edges of all lines
         std::vector<std::uint32_t> distinctRight, distinctLeft;
         std::vector<int> subRight, subLeft;
         std::vector<std::uint32_t> subKeys;
