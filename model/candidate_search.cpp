@@ -572,6 +572,14 @@ int CandidateSearch::search(int number, const Position& position, std::uint64_t 
 
 // ---- A run of positions -----------------------------------------------------
 
+// A seat's search of the first block of its own range at the next position, done while the
+// position before ends, with the best so far of that one taken for its winner.
+struct CandidateSearch::Ahead {
+    bool ready = false;
+    bool exact = true;
+    Best best{UINT64_MAX, -1};
+};
+
 bool CandidateSearch::sharesRows(int number, int threads) const {
     return has(number) && threads > 1 && threads <= RowJob::largestShare &&
            options[static_cast<std::size_t>(number)]->groups >= 32;
@@ -628,6 +636,7 @@ void CandidateSearch::rowSeat(RowJob& j, RowRun& run, int seat) const {
         run.begin(seat);
     }
     const Option& option = *j.option;
+    auto kernel = reinterpret_cast<KernelFunction>(option.kernel);
     int applied = 0; // positions whose winners this seat's copy holds
     int settled = 0;
     // The last winner comes with the count (but for the end before a position that needs the
@@ -638,31 +647,69 @@ void CandidateSearch::rowSeat(RowJob& j, RowRun& run, int seat) const {
                    ? static_cast<int>(state >> 32)
                    : j.winners[static_cast<std::size_t>(p)];
     };
+    int error[8][17];
+    int target[8][17];
+    std::uint64_t bound = UINT64_MAX;
+    bool exact = true;
+    int prepared = -1; // the position whose inputs error and target hold
+    int guess = -1;    // the winner of position `applied` the copy holds ahead of time
+    Ahead ahead;
     try {
         for (;;) {
             int done = static_cast<int>(state & RowJob::countMask);
+            if (guess >= 0) {
+                if (applied < done && winnerOf(applied) == guess) {
+                    ++applied;
+                } else {
+                    run.restore(seat);
+                    prepared = -1;
+                }
+                guess = -1;
+            }
+            if (prepared != done)
+                ahead.ready = false;
             for (; applied < done; ++applied)
                 run.advance(seat, applied, winnerOf(applied));
-            bool end = (state & RowJob::endBit) != 0;
-            int error[8][17];
-            int target[8][17];
-            std::uint64_t bound = UINT64_MAX;
-            bool exact = true;
-            if (!end) {
-                Position position{};
-                bound = run.inputs(seat, done, position);
-                exact = copyInputs(option.lines, option.s, position, error, target);
-            }
-            if (end) {
+            if ((state & RowJob::endBit) != 0) {
                 for (; caller && settled < done; ++settled)
                     run.settle(settled, winnerOf(settled));
                 return;
             }
-            rowPosition(j, done, seat, error, target, bound, exact);
+            if (prepared != done) {
+                Position position{};
+                bound = run.inputs(seat, done, position);
+                exact = copyInputs(option.lines, option.s, position, error, target);
+                prepared = done;
+            }
+            rowPosition(j, done, seat, error, target, bound, exact, ahead);
+            ahead.ready = false;
             // The calling thread settles the positions done once it has run out of blocks,
             // while the others finish the position's last ones.
             for (; caller && settled < done; ++settled)
                 run.settle(settled, winnerOf(settled));
+            // The others, meanwhile, take the best so far for the winner and search the first
+            // block of their own range at the next position with it: usually the guess is
+            // right, and the block is done when the position is published.
+            if (!caller && done + 1 < j.positions) {
+                std::uint64_t best = j.best[done & 1].value.load(std::memory_order_relaxed);
+                if (best != UINT64_MAX && j.completed.load(std::memory_order_relaxed) == state) {
+                    guess = option.candidates[static_cast<std::size_t>(best & 0xffff)];
+                    run.keep(seat, done);
+                    run.advance(seat, done, guess);
+                    Position position{};
+                    bound = run.inputs(seat, done + 1, position);
+                    exact = copyInputs(option.lines, option.s, position, error, target);
+                    prepared = done + 1;
+                    if (exact) {
+                        const RowJob::Range& home = j.ranges[seat % j.shares];
+                        ahead.best = Best{bound, -1};
+                        ahead.exact = kernel(option.lanes.get(), option.lines, home.starts[0],
+                                             home.starts[1], error, target, j.horizontalDiffusion,
+                                             j.verticalDiffusion, option.limit, ahead.best);
+                        ahead.ready = true;
+                    }
+                }
+            }
             for (int spins = 0;; ++spins) {
                 std::uint64_t now = j.completed.load(std::memory_order_acquire);
                 if (now != state) {
@@ -683,7 +730,8 @@ void CandidateSearch::rowSeat(RowJob& j, RowRun& run, int seat) const {
 // The blocks of position p that are left, this seat's own range first, as runShare takes them;
 // the thread that finishes the position's last block publishes the winner.
 void CandidateSearch::rowPosition(RowJob& j, int p, int seat, const int (*error)[17],
-                                  const int (*target)[17], std::uint64_t bound, bool exact) const {
+                                  const int (*target)[17], std::uint64_t bound, bool exact,
+                                  const Ahead& ahead) const {
     const Option& option = *j.option;
     auto run = reinterpret_cast<KernelFunction>(option.kernel);
     std::uint64_t stamp = static_cast<std::uint64_t>(p) + 1;
@@ -710,27 +758,32 @@ void CandidateSearch::rowPosition(RowJob& j, int p, int seat, const int (*error)
             int b = static_cast<int>(taken);
             int first = range.starts[b];
             int end = range.starts[b + 1];
-            if (!exact) {
-                shared.inexact.store(true, std::memory_order_relaxed);
-            } else {
+            Best best{bound, -1};
+            bool blockExact = exact;
+            std::uint64_t value = shared.value.load(std::memory_order_relaxed);
+            if (ahead.ready && b == 0 && r == seat % j.shares) {
+                // Searched ahead with the bound alone: the block's lowest below it, which is
+                // what the position's winner needs of the block as well.
+                best = ahead.best;
+                blockExact = ahead.exact;
+            } else if (exact) {
                 // Ties with the best so far go to the lower candidate: they can win here only
                 // where that one comes after this block's first.
-                Best best{bound, -1};
-                std::uint64_t value = shared.value.load(std::memory_order_relaxed);
                 if (value != UINT64_MAX) {
                     std::uint64_t limit =
                         (value >> 16) + (static_cast<int>(value & 0xffff) >= first * 8 ? 1 : 0);
                     best.error = std::min(best.error, limit);
                 }
-                if (!run(option.lanes.get(), option.lines, first, end, error, target,
-                         j.horizontalDiffusion, j.verticalDiffusion, option.limit, best))
-                    shared.inexact.store(true, std::memory_order_relaxed);
-                if (best.index >= 0) {
-                    std::uint64_t mine = best.error << 16 | static_cast<std::uint64_t>(best.index);
-                    while (mine < value && !shared.value.compare_exchange_weak(
-                                               value, mine, std::memory_order_relaxed))
-                        ;
-                }
+                blockExact = run(option.lanes.get(), option.lines, first, end, error, target,
+                                 j.horizontalDiffusion, j.verticalDiffusion, option.limit, best);
+            }
+            if (!blockExact)
+                shared.inexact.store(true, std::memory_order_relaxed);
+            if (best.index >= 0) {
+                std::uint64_t mine = best.error << 16 | static_cast<std::uint64_t>(best.index);
+                while (mine < value &&
+                       !shared.value.compare_exchange_weak(value, mine, std::memory_order_relaxed))
+                    ;
             }
             // The position's results reach the thread that finishes the last block. A block
             // held keeps the position open, so the range's stamp is this position's.

@@ -83,6 +83,10 @@ public:
         virtual std::uint64_t inputs(int seat, int p, Position& position) = 0;
         // The winner of position p, into seat's copy.
         virtual void advance(int seat, int p, int winner) = 0;
+        // Keeps what advance(seat, p, ...) changes of seat's copy (a seat other than 0), for
+        // restore to bring back: a seat may take a winner ahead of time.
+        virtual void keep(int seat, int p) = 0;
+        virtual void restore(int seat) = 0;
         // Seat 0 only, once per position in order, after advance: work that reads nothing the
         // search reads (showing the winner), done once the caller has run out of blocks of the
         // next position, while the others finish its last ones.
@@ -131,8 +135,9 @@ private:
 
     Result runShare(Job& job) const;
     void rowSeat(RowJob& job, RowRun& run, int seat) const;
+    struct Ahead;
     void rowPosition(RowJob& job, int p, int seat, const int (*error)[17], const int (*target)[17],
-                     std::uint64_t bound, bool exact) const;
+                     std::uint64_t bound, bool exact, const Ahead& ahead) const;
     void completePosition(RowJob& job, int p) const;
     const std::vector<int>& blockLayout(const Option& option, int threads) const;
     int fallBack();

@@ -299,7 +299,7 @@ class TestRow final : public CandidateSearch::RowRun {
 public:
     TestRow(int s, int lines, int positions, std::vector<int> start, std::vector<short> target)
         : s(s), lines(lines), width(positions * s + 5), start(std::move(start)),
-          target(std::move(target)), copies(8) {}
+          target(std::move(target)), copies(8), kept(8) {}
 
     void begin(int seat) override { copies[static_cast<std::size_t>(seat)] = start; }
     std::uint64_t inputs(int seat, int p, CandidateSearch::Position& position) override {
@@ -319,6 +319,12 @@ public:
             for (int k = 1; k <= 4; ++k)
                 row[static_cast<std::size_t>(i * width + x + s + k)] += (winner % 9 - 4) * 40 * k;
         }
+    }
+    void keep(int seat, int) override {
+        kept[static_cast<std::size_t>(seat)] = copies[static_cast<std::size_t>(seat)];
+    }
+    void restore(int seat) override {
+        copies[static_cast<std::size_t>(seat)] = kept[static_cast<std::size_t>(seat)];
     }
     void settle(int p, int winner) override {
         // Slow, as showing a winner is: the calling thread falls behind the others, which then
@@ -350,14 +356,15 @@ public:
     std::vector<int> start;
     std::vector<short> target;
     std::vector<std::vector<int>> copies; // per seat; seat 0: the row
+    std::vector<std::vector<int>> kept;
     std::vector<int> settled;
     int first = 0; // the position the run at hand began with
 };
 
 // A run of positions on the pool gives each position the candidate the search of that position
 // alone gives, on any number of threads (with seats that come late taking up the positions
-// done), stopped at a deadline after every position, and up to a position that needs the plain
-// search.
+// done, and seats that take a winner ahead of time and find it wrong going back), stopped at a
+// deadline after every position, and up to a position that needs the plain search.
 TEST(CandidateSearch, RowRunGivesEveryPositionTheSearchsCandidate) {
     const int s = 8;
     const int lines = 2;

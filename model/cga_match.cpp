@@ -471,6 +471,23 @@ public:
         search.x = x + s;
     }
 
+    void keep(int seat, int p) override {
+        RowSeat& own = m.rowSeats[static_cast<std::size_t>(seat)];
+        own.keptX = first + p * s;
+        own.keptSeed = own.row.seed;
+        // diffuse writes samples x + 4 to x + s + 4 of the lines and x to x + s of the rows
+        // below them.
+        for (int i = 0; i <= m.linesPerRow; ++i)
+            std::memcpy(own.kept.row(i), own.row.error[i] + own.keptX, sizeof(int) * (s + 5));
+    }
+
+    void restore(int seat) override {
+        RowSeat& own = m.rowSeats[static_cast<std::size_t>(seat)];
+        for (int i = 0; i <= m.linesPerRow; ++i)
+            std::memcpy(own.row.error[i] + own.keptX, own.kept.row(i), sizeof(int) * (s + 5));
+        own.row.seed = own.keptSeed;
+    }
+
     void settle(int p, int winner) override {
         if (search.best == nullptr)
             m.showAndStore(first + p * s, winner);
@@ -500,8 +517,10 @@ bool CGAMatcher::searchRowRun(RowSearch& search, int end,
         RowSeat& seat = rowSeats[static_cast<std::size_t>(k)];
         if (seat.error.width() != width + 5 || seat.error.height() != linesPerRow + 1)
             seat.error = Bitmap<int>(width + 5, linesPerRow + 1);
-        if (seat.trial.width() != s + 5 || seat.trial.height() != linesPerRow + 1)
+        if (seat.trial.width() != s + 5 || seat.trial.height() != linesPerRow + 1) {
             seat.trial = Bitmap<int>(s + 5, linesPerRow + 1);
+            seat.kept = Bitmap<int>(s + 5, linesPerRow + 1);
+        }
         seat.row = RowContext();
         seat.row.option = c;
         for (int i = 0; i <= linesPerRow; ++i)

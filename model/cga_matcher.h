@@ -241,6 +241,9 @@ private:
         Bitmap<int> error; // linesPerRow + 1 rows
         Bitmap<int> trial;
         RowContext row;
+        Bitmap<int> kept; // what a winner taken ahead of time changed, from keptX on
+        int keptX = 0;
+        int keptSeed = -1;
     };
     // Runs the row search's positions left on the pool; false when the deadline passed first.
     bool searchRowRun(RowSearch& search, int end, std::chrono::steady_clock::time_point deadline);
