@@ -470,7 +470,6 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
     leftKeys.resize(static_cast<std::size_t>(n));
     rightEdge.resize(static_cast<std::size_t>(lines_) * n);
     leftEdge.resize(static_cast<std::size_t>(lines_) * n);
-    std::vector<int> rightCount(static_cast<std::size_t>(lines_));
     std::vector<int> leftCount(static_cast<std::size_t>(lines_));
     std::vector<std::size_t> tableAt(static_cast<std::size_t>(lines_) + 1);
     std::vector<std::vector<std::uint32_t>> rightDistinct(static_cast<std::size_t>(lines_));
@@ -500,7 +499,6 @@ std::int64_t TextRowSolver::solvePixels(CGAMatcher& m, std::vector<LineObjective
                          leftEdge.data() + static_cast<std::size_t>(i) * n);
             int nr = static_cast<int>(rd.size());
             int nl = static_cast<int>(ld.size());
-            rightCount[static_cast<std::size_t>(i)] = nr;
             leftCount[static_cast<std::size_t>(i)] = nl;
             tableAt[static_cast<std::size_t>(i) + 1] =
                 tableAt[static_cast<std::size_t>(i)] + static_cast<std::size_t>(nr) * nl;
