@@ -92,7 +92,6 @@ void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions
     ids.assign(n, 0);
     linear.assign(n, LinearColour{0, 0, 0});
     trialLinear.assign(n, LinearColour{0, 0, 0});
-    trialBlurTerms.assign(n, 0);
     terms.assign(n, 0);
     blurTerms.assign(n, 0);
     if (memo.empty())
@@ -113,50 +112,58 @@ void GraphicsLine::prepare(const Vector3<Byte>* input, int width_, int positions
     blurredLabs(inputLinear.data(), width, inputBlurLab.data());
 }
 
-std::int64_t GraphicsLine::pixelTerms(int low, int high, const int* chosen, std::int64_t* out) {
-    // The remembered ones first; the rest four at a time.
-    int missing[changedPixels];
-    MemoEntry* entries[changedPixels];
-    std::uint64_t keys[changedPixels];
-    int count = 0;
-    std::int64_t sum = 0;
-    for (int x = low; x < high; ++x) {
-        int id = chosen[x - low];
-        // Key 0 is never used: the top bit is always set.
-        std::uint64_t key = std::uint64_t(1) << 63 | std::uint64_t(inputKeys[x]) << 24 |
-                            std::uint64_t(colours->option()) << 16 | static_cast<std::uint64_t>(id);
-        MemoEntry& entry = memo[(key * 0x9E3779B97F4A7C15ull) >> (64 - memoBits)];
-        if (entry.key == key) {
-            out[x - low] = entry.term;
-            sum += entry.term;
-            continue;
-        }
-        missing[count] = x;
-        keys[count] = key;
-        entries[count] = &entry;
-        ++count;
+// Inlined: a call for every distinct colour of a trial costs more than the lookup itself.
+__attribute__((always_inline)) inline void
+GraphicsLine::lookUp(int x, int id, int place, std::int64_t* out, TermRequests& requests) {
+    // Key 0 is never used: the top bit is always set.
+    std::uint64_t key = std::uint64_t(1) << 63 | std::uint64_t(inputKeys[x]) << 24 |
+                        std::uint64_t(colours->option()) << 16 | static_cast<std::uint64_t>(id);
+    MemoEntry& entry = memo[(key * 0x9E3779B97F4A7C15ull) >> (64 - memoBits)];
+    if (entry.key == key) {
+        out[place] = entry.term;
+        return;
     }
+    int i = requests.count++;
+    requests.pixel[i] = x;
+    requests.id[i] = id;
+    requests.place[i] = place;
+    requests.key[i] = key;
+    requests.entry[i] = &entry;
+}
+
+__attribute__((always_inline)) inline void GraphicsLine::computeTerms(const TermRequests& requests,
+                                                                      std::int64_t* out) {
+    int count = requests.count;
     for (int first = 0; first < count; first += 4) {
         LabBatch input, decoded;
         for (int k = 0; k < 4; ++k) {
             int i = first + k < count ? first + k : first;
-            int x = missing[i];
-            input.set(k, inputLab[x]);
-            decoded.set(k, colours->lab(chosen[x - low]));
+            input.set(k, inputLab[requests.pixel[i]]);
+            decoded.set(k, colours->lab(requests.id[i]));
         }
         float difference[4];
         ciede2000Batch(input, decoded, difference);
         for (int k = 0; k < 4 && first + k < count; ++k) {
+            int i = first + k;
             std::int64_t term = perceptualTermOf(difference[k]);
-            int x = missing[first + k];
             // Remembered only now: a pixel further on with the same key must not find the
             // slot before its term is there.
-            entries[first + k]->key = keys[first + k];
-            entries[first + k]->term = term;
-            out[x - low] = term;
-            sum += term;
+            requests.entry[i]->key = requests.key[i];
+            requests.entry[i]->term = term;
+            out[requests.place[i]] = term;
         }
     }
+}
+
+std::int64_t GraphicsLine::pixelTerms(int low, int high, const int* chosen, std::int64_t* out) {
+    // The remembered ones first; the rest four at a time.
+    TermRequests requests;
+    for (int x = low; x < high; ++x)
+        lookUp(x, chosen[x - low], x - low, out, requests);
+    computeTerms(requests, out);
+    std::int64_t sum = 0;
+    for (int x = low; x < high; ++x)
+        sum += out[x - low];
     return sum;
 }
 
@@ -209,20 +216,14 @@ void GraphicsLine::trialAllPixels(int p, int current, std::int64_t sums[16]) {
     constexpr int most = 16 * changedPixels;
     std::int64_t terms_[most];
     unsigned char termOf[16][changedPixels];
-    int missingTerm[most];
-    int missingPixel[most];
-    int missingId[most];
-    std::uint64_t missingKey[most];
-    MemoEntry* missingEntry[most];
+    TermRequests requests;
     int distinct = 0;
-    int missing = 0;
     for (int x = low; x < high; ++x) {
         int q = x >> 2;
         int o = x & 3;
         int left = candidateAt(q - 1), own = candidateAt(q), right = candidateAt(q + 1);
         // Pixel x sees samples o to 3 of the position on its left and 0 to o - 1 of the one on
         // its right: candidates alike there give it one colour, found once.
-        int slots[16];
         for (int f = 0; f < 16; ++f) {
             if (f == current)
                 continue;
@@ -235,44 +236,12 @@ void GraphicsLine::trialAllPixels(int p, int current, std::int64_t sums[16]) {
             int id = colours->colourAt(o, q - 1 == p ? f : left, q == p ? f : own,
                                        q + 1 == p ? f : right);
             trialIds[f][x - first] = id;
-            {
-                slots[f] = distinct;
-                std::uint64_t key = std::uint64_t(1) << 63 | std::uint64_t(inputKeys[x]) << 24 |
-                                    std::uint64_t(colours->option()) << 16 |
-                                    static_cast<std::uint64_t>(id);
-                MemoEntry& entry = memo[(key * 0x9E3779B97F4A7C15ull) >> (64 - memoBits)];
-                if (entry.key == key) {
-                    terms_[distinct] = entry.term;
-                } else {
-                    missingTerm[missing] = distinct;
-                    missingPixel[missing] = x;
-                    missingId[missing] = id;
-                    missingKey[missing] = key;
-                    missingEntry[missing] = &entry;
-                    ++missing;
-                }
-                ++distinct;
-            }
-            termOf[f][x - first] = static_cast<unsigned char>(slots[f]);
+            lookUp(x, id, distinct, terms_, requests);
+            termOf[f][x - first] = static_cast<unsigned char>(distinct);
+            ++distinct;
         }
     }
-    for (int start = 0; start < missing; start += 4) {
-        LabBatch input, decoded;
-        for (int k = 0; k < 4; ++k) {
-            int i = start + k < missing ? start + k : start;
-            input.set(k, inputLab[missingPixel[i]]);
-            decoded.set(k, colours->lab(missingId[i]));
-        }
-        float difference[4];
-        ciede2000Batch(input, decoded, difference);
-        for (int k = 0; k < 4 && start + k < missing; ++k) {
-            int i = start + k;
-            std::int64_t term = perceptualTermOf(difference[k]);
-            terms_[missingTerm[i]] = term;
-            missingEntry[i]->key = missingKey[i];
-            missingEntry[i]->term = term;
-        }
-    }
+    computeTerms(requests, terms_);
     for (int f = 0; f < 16; ++f) {
         if (f == current)
             continue;
@@ -298,8 +267,8 @@ std::int64_t GraphicsLine::trialBlur(int p, int slot, std::int64_t bound) {
     int first = 4 * p - 3;
     for (int x = low; x < high; ++x)
         trialLinear[x] = colours->linear(changed[x - first]);
-    return blurredTerms(inputBlurLab.data(), trialLinear.data(), width, blurLow, blurHigh,
-                        trialBlurTerms.data(), bound);
+    return blurredTerms(inputBlurLab.data(), trialLinear.data(), width, blurLow, blurHigh, nullptr,
+                        bound);
 }
 
 void GraphicsLine::commit(int p, int f) {

@@ -105,7 +105,6 @@ private:
     static constexpr int changedPixels = 11;
     int trialIds[16][changedPixels] = {};
     std::vector<LinearColour> trialLinear;
-    std::vector<std::int64_t> trialBlurTerms;
 
     // Differences already computed: input colour, option and decoded colour.
     struct MemoEntry {
@@ -113,4 +112,19 @@ private:
         std::int64_t term = 0;
     };
     std::vector<MemoEntry> memo;
+    // Pixel terms not remembered, to compute together: pixel, decoded colour, and the place in
+    // the caller's array the term goes to.
+    struct TermRequests {
+        static constexpr int most = 16 * changedPixels;
+        int pixel[most];
+        int id[most];
+        int place[most];
+        std::uint64_t key[most];
+        MemoEntry* entry[most];
+        int count = 0;
+    };
+    // Pixel x's term for decoded colour id into out[place] if remembered, else a request.
+    void lookUp(int x, int id, int place, std::int64_t* out, TermRequests& requests);
+    // The requested terms four at a time, into out and the memo.
+    void computeTerms(const TermRequests& requests, std::int64_t* out);
 };

@@ -103,7 +103,8 @@ std::int64_t blurredTerms(const LabColour* inputBlurLab, const LinearColour* lin
         ciede2000Batch(input, blurred, difference);
         for (int k = 0; k < count; ++k) {
             std::int64_t term = perceptualBlurStep * quantised(difference[k]);
-            out[pixels[k]] = term;
+            if (out != nullptr)
+                out[pixels[k]] = term;
             sum += term;
         }
     }
@@ -132,7 +133,6 @@ void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
     decodedLinear.assign(n, Linear{0, 0, 0});
     trialLinear.assign(n, Linear{0, 0, 0});
     termsLinear.assign(n, Linear{0, 0, 0});
-    termsBlurred.assign(n, 0);
     if (labCache.empty())
         labCache.resize(std::size_t(1) << cacheBits);
     inputLab.resize(n);
@@ -303,8 +303,8 @@ std::int64_t LineObjective::termsOf(const Byte* colours, int low, int high, int 
     }
     if (!blurred)
         return sum;
-    return sum + blurredTerms(inputBlurLab.data(), termsLinear.data(), width, blurLow, blurHigh,
-                              termsBlurred.data());
+    return sum +
+           blurredTerms(inputBlurLab.data(), termsLinear.data(), width, blurLow, blurHigh, nullptr);
 }
 
 void LineObjective::windowTerms(int x, const Byte* windows, int count, std::int64_t* out) {

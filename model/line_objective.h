@@ -53,8 +53,8 @@ std::int64_t perceptualTermOf(float difference);
 void blurredLabs(const LinearColour* line, int width, LabColour* out);
 // The blurred terms of pixels low to high - 1 (the ones of the blur step): the differences
 // between the blurred input and the blurred line there, each counted perceptualBlurStep times,
-// written to out[x]; returns their sum. Computed four at a time: stops once the sum reaches
-// bound (the result is then at least bound and out incomplete).
+// written to out[x] when out is given; returns their sum. Computed four at a time: stops once the
+// sum reaches bound (the result is then at least bound and out incomplete).
 std::int64_t blurredTerms(const LabColour* inputBlurLab, const LinearColour* line, int width,
                           int low, int high, std::int64_t* out, std::int64_t bound = INT64_MAX);
 // The reach of the blur: pixels each side.
@@ -122,8 +122,7 @@ private:
     std::vector<Linear> trialLinear;
     std::vector<std::int64_t> trialTerms;
     std::vector<std::int64_t> trialBlurTerms;
-    std::vector<Linear> termsLinear;        // termsOf's decoded pixels
-    std::vector<std::int64_t> termsBlurred; // and its blurred terms
+    std::vector<Linear> termsLinear; // termsOf's decoded pixels
 
     // Decoded colours repeat: the Lab colour of recent byte triples.
     struct CacheEntry {
