@@ -655,7 +655,6 @@ bool CGAMatcher::tryOptions(std::chrono::steady_clock::time_point deadline) {
             [&](int k) {
                 OptionTrial& trial = *optionTrials[static_cast<std::size_t>(first + k)];
                 searchPositions(trial.search, forever);
-                trial.rowError = trial.search.rowError;
             },
             threadCount);
         graphicsTried = first + count;
@@ -667,7 +666,6 @@ bool CGAMatcher::tryOptions(std::chrono::steady_clock::time_point deadline) {
         OptionTrial& trial = *optionTrials[static_cast<std::size_t>(o)];
         if (!searchPositions(trial.search, deadline))
             return false;
-        trial.rowError = trial.search.rowError;
     }
     trialsRow = r;
     return true;
@@ -734,7 +732,7 @@ bool CGAMatcher::stepUntil(std::chrono::steady_clock::time_point deadline) {
             if (!searching)
                 diffuse(row, x, best);
         }
-        rowError = trial.rowError;
+        rowError = trial.search.rowError;
         if (!optionErrors.empty()) {
             int positions = end / s;
             int options = optionEnd - firstOption;

@@ -196,8 +196,7 @@ private:
         Bitmap<int> error;
         Bitmap<int> trial;
         std::vector<int> best; // the winner of each position
-        std::uint64_t rowError = 0;
-        RowSearch search;
+        RowSearch search;      // done: its rowError is the trial's
     };
 
     // The waveform table: each option's waveforms start optionStride
