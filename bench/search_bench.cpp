@@ -12,7 +12,7 @@
 // --floor prints instead the lowest mean CIEDE2000 that any video memory gives in 40-column text
 // at height 2, per picture: every row group solved exactly for the figure (the pixel objective)
 // over every distinct cell at every position, by the refine's row solver with every cell listed.
-// Minutes a picture.
+// Minutes a picture. A picture is a sample's name (tuxfarmer_320x200.png) or a path.
 
 #include "app/driver/conversion_driver.h"
 #include "app/driver/quality_figure.h"
@@ -25,6 +25,7 @@
 #include "model/pattern_set.h"
 #include "model/text_refine.h"
 #include "ntsc/composite_signal.h"
+#include "support/exception.h"
 #include "support/file_system_object.h"
 #include "support/worker_pool.h"
 
@@ -97,7 +98,11 @@ struct Conversion {
 
     Conversion(const Setting& setting, const Search& search, const char* picture) {
         setUpTelevision(table, decoder);
-        input = loadPicture(String(TORVANE_SAMPLES) + "/" + picture);
+        // A bare name is one of the samples; anything with a folder in it, a file of its own.
+        std::string name(picture);
+        input = loadPicture(name.find('/') == std::string::npos
+                                ? String(TORVANE_SAMPLES) + "/" + picture
+                                : String(picture));
         MatcherSettings chosen;
         chosen.mode = setting.mode;
         chosen.background = setting.background;
@@ -107,6 +112,7 @@ struct Conversion {
         chosen.refineObjective = search.objective;
         matcher->setSettings(chosen);
         matcher->setRomFile(FileSystemObject(String(TORVANE_TEST_ROM)));
+        checkPictureSize(input, *matcher, String(picture));
         startConversion(*matcher, table, decoder, observer, input, RomLoading::whenModeNeedsIt);
     }
     // The quality figures of the colour plane as it stands.
@@ -264,8 +270,15 @@ void printSummary() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--floor")
-        return printFloors(argc - 2, argv + 2);
+    if (argc > 1 && std::string(argv[1]) == "--floor") {
+        try {
+            return printFloors(argc - 2, argv + 2);
+        } catch (const Exception& exception) {
+            std::fprintf(stderr, "torvane_search_bench: %s\n",
+                         exception.message().toStdString().c_str());
+            return 1;
+        }
+    }
     for (const Setting& setting : settings) {
         for (const char* picture : pictures) {
             for (const Search& search : searches) {
