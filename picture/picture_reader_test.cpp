@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,16 @@ TEST_F(PictureReader, BrokenAndForeignFilesAreNamedWithTheFormatsReason) {
         huge[i + 2] = 0x01;
         huge[i + 3] = 0;
     }
+    // The same stored top down (a negative height), and a top-down one of 2000 x 2000 pixels
+    // whose rows are not in the file.
+    Bytes hugeTopDown = huge;
+    for (int i = 0; i < 4; ++i)
+        hugeTopDown[22 + i] = Byte(std::uint32_t(-100000) >> (8 * i));
+    Bytes shortTopDown = bmp;
+    for (int i = 0; i < 4; ++i) {
+        shortTopDown[18 + i] = Byte(2000u >> (8 * i));
+        shortTopDown[22 + i] = Byte(std::uint32_t(-2000) >> (8 * i));
+    }
     Bytes badWebP = webp;
     for (std::size_t i = 30; i < badWebP.size(); ++i)
         badWebP[i] = 0xff;
@@ -352,6 +363,12 @@ TEST_F(PictureReader, BrokenAndForeignFilesAreNamedWithTheFormatsReason) {
          " is too large (100000 by 100000 pixels): pictures may be at most 16384 pixels wide "
          "and high, and about 11500 by 11500 in all",
          false},
+        {"huge_top_down.bmp", hugeTopDown,
+         " is too large (100000 by 100000 pixels): pictures may be at most 16384 pixels wide "
+         "and high, and about 11500 by 11500 in all",
+         false},
+        {"short_top_down.bmp", shortTopDown, ": the file is too short for a 2000 by 2000 picture",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

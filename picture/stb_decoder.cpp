@@ -60,6 +60,9 @@ Bitmap<Vector3<Byte>> decodeWithStbImage(const Byte* data, std::size_t size, con
     // early, says what is wrong.
     DecodedPixels decoded;
     bool header = stbi_info_from_memory(data, length, &width, &height, &channels) != 0;
+    // A BMP stored top down gives its height negative here (the decoder takes its magnitude).
+    if (header && height < 0)
+        height = height == INT_MIN ? INT_MAX : -height;
     if (header && width > 0 && height > 0) {
         checkDecodedSize(path, width, height);
         if (bmpTooShort(data, size, width, height))
