@@ -213,8 +213,7 @@ void GraphicsLine::trialAllPixels(int p, int current, std::int64_t sums[16]) {
     pixelRange(p, low, high);
     int first = 4 * p - 3;
     // The distinct colours of every pixel, their terms and which trial takes which.
-    constexpr int most = 16 * changedPixels;
-    std::int64_t terms_[most];
+    std::int64_t terms_[TermRequests::most];
     unsigned char termOf[16][changedPixels];
     TermRequests requests;
     int distinct = 0;

@@ -145,21 +145,23 @@ void LineObjective::prepare(RefineObjective kind_, const CompositeTable& table_,
     blurredLabs(linear.data(), width, inputBlurLab.data());
 }
 
-void LineObjective::decodedPixel(const Byte* colours, int x, int& red, int& green,
-                                 int& blue) const {
-    // Decoded pixel x + 3 of the line is centred on input pixel x; signal sample t sounds
-    // column t + 1 after column t at phase (t + 1) mod 4.
+inline void LineObjective::decodedFromWindow(const Byte* window, int j, int& red, int& green,
+                                             int& blue) const {
+    // Signal sample t sounds column t + 1 after column t at phase (t + 1) mod 4.
     const int* levels = table->levels;
-    int j = x + 3;
     int s[7];
-    for (int k = 0; k < 7; ++k) {
-        int t = j + k;
-        s[k] = levels[((colours[t] & 15) << 6) | ((colours[t + 1] & 15) << 2) | ((t + 1) & 3)];
-    }
+    for (int k = 0; k < 7; ++k)
+        s[k] = levels[((window[k] & 15) << 6) | ((window[k + 1] & 15) << 2) | ((j + k + 1) & 3)];
     NTSCColour c = decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], (j + 1) & 3);
     red = clampedByte(c.red);
     green = clampedByte(c.green);
     blue = clampedByte(c.blue);
+}
+
+void LineObjective::decodedPixel(const Byte* colours, int x, int& red, int& green,
+                                 int& blue) const {
+    // Decoded pixel x + 3 of the line is centred on input pixel x.
+    decodedFromWindow(colours + x + 3, x + 3, red, green, blue);
 }
 
 int LineObjective::filteredSignal(const Byte* colours, int x) const {
@@ -308,9 +310,7 @@ std::int64_t LineObjective::termsOf(const Byte* colours, int low, int high, int 
 }
 
 void LineObjective::windowTerms(int x, const Byte* windows, int count, std::int64_t* out) {
-    // As decodedPixel, with the window's samples for the colour row's columns x + 3 to x + 10.
-    const int* levels = table->levels;
-    int j = x + 3;
+    // The window's samples stand for the colour row's columns x + 3 to x + 10.
     LabBatch input, decoded;
     for (int k = 0; k < 4; ++k)
         input.set(k, inputLab[x]);
@@ -318,12 +318,9 @@ void LineObjective::windowTerms(int x, const Byte* windows, int count, std::int6
         int n = std::min(4, count - first);
         for (int k = 0; k < 4; ++k) {
             const Byte* w = windows + 8 * static_cast<std::size_t>(first + (k < n ? k : 0));
-            int s[7];
-            for (int q = 0; q < 7; ++q)
-                s[q] = levels[((w[q] & 15) << 6) | ((w[q + 1] & 15) << 2) | ((j + q + 1) & 3)];
-            NTSCColour c =
-                decoder->decodeSamples(s[0], s[1], s[2], s[3], s[4], s[5], s[6], (j + 1) & 3);
-            decoded.set(k, labOf(clampedByte(c.red), clampedByte(c.green), clampedByte(c.blue)));
+            int red, green, blue;
+            decodedFromWindow(w, x + 3, red, green, blue);
+            decoded.set(k, labOf(red, green, blue));
         }
         float difference[4];
         ciede2000Batch(input, decoded, difference);

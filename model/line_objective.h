@@ -97,6 +97,9 @@ private:
     using Linear = LinearColour;
     // Decoded pixel centred on input pixel x, as bytes.
     void decodedPixel(const Byte* colours, int x, int& red, int& green, int& blue) const;
+    // The same from the eight colours of columns j to j + 7 (window[0] to window[7]) for the
+    // decoded pixel j of the line.
+    void decodedFromWindow(const Byte* window, int j, int& red, int& green, int& blue) const;
     int filteredSignal(const Byte* colours, int x) const;
     std::int64_t pixelTerm(int x, int red, int green, int blue);
     // The Lab colour of a decoded one, through the cache.
